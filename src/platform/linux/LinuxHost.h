@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "platform/Host.h"
+
+namespace zorvik::platform {
+
+// The Host on Linux: procfs, sysfs, statvfs, POSIX spawn and kill, pkexec, NVML.
+// Every file is looked up under `root` (normally "/"), so the readers can be pointed at
+// a small fixture tree. The metric readers live in LinuxHostMetrics.cpp, the process
+// operations in LinuxHostProcesses.cpp.
+class LinuxHost final : public Host {
+public:
+    explicit LinuxHost(std::string root = "/");
+    ~LinuxHost() override;
+
+    std::optional<std::vector<ProcessorTicks>> processorTicks() override;
+    std::optional<std::vector<AcceleratorStatistics>> acceleratorStatistics() override;
+    std::optional<MemoryPageCounts> memoryPageCounts() override;
+    std::uint64_t pageSize() override;
+    std::uint64_t physicalMemory() override;
+    std::optional<VolumeCapacity> primaryVolumeCapacity() override;
+    std::optional<VolumeCapacity> fallbackVolumeCapacity() override;
+    std::optional<std::vector<BlockDeviceCounters>> blockDeviceCounters() override;
+    std::uint64_t monotonicNanos() override;
+
+    std::optional<std::vector<ProcessEntry>> processTable() override;
+    std::optional<std::string> executablePath(std::int32_t pid) override;
+    double tickToNanos() override;
+    std::int32_t ownPid() override;
+    std::uint32_t realUid() override;
+    std::optional<CommandOutput> runCommand(
+        const std::string& program, const std::vector<std::string>& arguments,
+        const std::vector<std::pair<std::string, std::string>>& environmentOverrides) override;
+    int sendKill(std::int32_t pid) override;
+    std::string errorText(int errorNumber) override;
+    std::optional<int> runAdministratorKill(std::int32_t pid) override;
+
+    const std::string& root() const { return root_; }
+
+private:
+    // Joins the root with an absolute path such as "/proc/stat".
+    std::string at(const std::string& path) const;
+
+    std::string root_;
+    int procFd_ = -1;  // open directory fd on <root>/proc, opened lazily by the process readers
+};
+
+}  // namespace zorvik::platform

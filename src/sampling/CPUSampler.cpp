@@ -1,0 +1,41 @@
+#include "sampling/CPUSampler.h"
+
+#include <algorithm>
+
+namespace zorvik {
+
+CPUSample CPUSampler::sample() {
+    const auto ticks = host_.processorTicks();
+    if (!ticks) return {};
+
+    std::vector<std::uint32_t> current;
+    current.reserve(ticks->size() * 4);
+    for (const auto& t : *ticks) current.insert(current.end(), {t.user, t.system, t.idle, t.nice});
+
+    CPUSample result;
+    const std::size_t n = ticks->size();
+    if (previous_.size() == current.size()) {
+        result.cores.reserve(n);
+        double busySum = 0;
+        double allSum = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto delta = [&](std::size_t k) {
+                // Unsigned 32-bit subtraction: a counter that wrapped still gives the true delta.
+                return static_cast<double>(static_cast<std::uint32_t>(current[4 * i + k] -
+                                                                      previous_[4 * i + k]));
+            };
+            const double busy = delta(0) + delta(1) + delta(3);
+            const double all = busy + delta(2);
+            result.cores.push_back(all > 0 ? std::min(busy / all * 100.0, 100.0) : 0.0);
+            busySum += busy;
+            allSum += all;
+        }
+        result.total = allSum > 0 ? std::min(busySum / allSum * 100.0, 100.0) : 0.0;
+    } else {
+        result.cores.assign(n, 0.0);
+    }
+    previous_ = std::move(current);
+    return result;
+}
+
+}  // namespace zorvik

@@ -1,0 +1,247 @@
+#include "store/MonitorStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+namespace zorvik {
+
+std::shared_ptr<MonitorStore> MonitorStore::create(platform::Host& host, RunLoop& runLoop) {
+    return std::shared_ptr<MonitorStore>(new MonitorStore(host, runLoop));
+}
+
+MonitorStore::MonitorStore(platform::Host& host, RunLoop& runLoop)
+    : host_(host),
+      runLoop_(runLoop),
+      cpuSampler_(host),
+      gpuSampler_(host),
+      memorySampler_(host),
+      volumeSampler_(host),
+      diskIOSampler_(host),
+      processScanner_(host) {}
+
+MonitorStore::~MonitorStore() = default;
+
+// ---- Observation -------------------------------------------------------------------
+
+std::uint64_t MonitorStore::addObserver(Observer observer) {
+    const auto token = nextObserverToken_++;
+    observers_.emplace(token, std::move(observer));
+    return token;
+}
+
+void MonitorStore::removeObserver(std::uint64_t token) { observers_.erase(token); }
+
+void MonitorStore::notify(StoreProperty property) {
+    // Copy: an observer may add or remove observers.
+    const auto observers = observers_;
+    for (const auto& [token, observer] : observers) observer(property);
+}
+
+template <typename T>
+void MonitorStore::assign(T& field, T value, StoreProperty property) {
+    field = std::move(value);
+    notify(property);
+}
+
+void MonitorStore::setSortMode(SortMode mode) { assign(sortMode_, mode, StoreProperty::sortMode); }
+
+// ---- System tick -------------------------------------------------------------------
+
+void MonitorStore::start() {
+    tick();
+    std::weak_ptr<MonitorStore> weak = weak_from_this();
+    systemTimer_ = runLoop_.scheduleRepeating(systemInterval, [weak] {
+        if (auto self = weak.lock()) self->tick();
+    });
+}
+
+void MonitorStore::tick() {
+    // CPU.
+    auto cpuSample = cpuSampler_.sample();
+    assign(cpu_, cpuSample.total, StoreProperty::cpu);
+    assign(cpuCores_, std::move(cpuSample.cores), StoreProperty::cpuCores);
+
+    const std::int64_t n = ++tickCount_;
+
+    // GPU: first tick, then every even one.
+    if (n == 1 || n % 2 == 0) assign(gpu_, gpuSampler_.sample(), StoreProperty::gpu);
+
+    // Memory: every tick.
+    const auto memory = memorySampler_.sample();
+    assign(ramUsed_, memory.used, StoreProperty::ramUsed);
+    assign(ramTotal_, memory.total, StoreProperty::ramTotal);
+    assign(ramPercent_,
+           memory.total == 0 ? 0.0
+                             : std::min(static_cast<double>(memory.used) /
+                                            static_cast<double>(memory.total) * 100.0,
+                                        100.0),
+           StoreProperty::ramPercent);
+
+    // Volume: ticks 1, 11, 21, … and while no capacity is known.
+    if (n % 10 == 1 || ssdTotal_ == 0) {
+        const auto volume = volumeSampler_.sample();
+        assign(ssdTotal_, volume.total, StoreProperty::ssdTotal);
+        assign(ssdFree_, volume.free, StoreProperty::ssdFree);
+        double percent = 0;
+        if (volume.total != 0) {
+            const std::uint64_t used = volume.free < volume.total ? volume.total - volume.free : 0;
+            percent = std::min(
+                static_cast<double>(used) / static_cast<double>(volume.total) * 100.0, 100.0);
+        }
+        assign(ssdPercent_, percent, StoreProperty::ssdPercent);
+    }
+
+    // Disk throughput: every tick.
+    const auto disk = diskIOSampler_.sample();
+    assign(diskRead_, disk.readPerSec, StoreProperty::diskRead);
+    assign(diskWrite_, disk.writePerSec, StoreProperty::diskWrite);
+
+    if (onStatusChange) onStatusChange();
+}
+
+// ---- Process refresh ---------------------------------------------------------------
+
+void MonitorStore::panelWillOpen() {
+    panelOpen_ = true;
+    refreshProcesses();
+    startProcessTimer();
+}
+
+void MonitorStore::panelDidClose() {
+    panelOpen_ = false;
+    if (processTimer_) processTimer_->cancel();
+    processTimer_.reset();
+}
+
+void MonitorStore::refreshProcesses() {
+    if (scanScheduled_) return;
+    scanScheduled_ = true;
+    assign(isRefreshingProcesses_, true, StoreProperty::isRefreshingProcesses);
+
+    // The job keeps the store alive until its result is published, and hands its
+    // reference on to the main thread so that the store is never released on the worker.
+    processQueue_.submit([self = shared_from_this()]() mutable {
+        auto list = self->processScanner_.sample();
+        RunLoop& loop = self->runLoop_;
+        loop.post([self = std::move(self), list = std::move(list)]() mutable {
+            self->assign(self->processes_, std::move(list), StoreProperty::processes);
+            self->scanScheduled_ = false;
+            self->assign(self->isRefreshingProcesses_, false, StoreProperty::isRefreshingProcesses);
+        });
+    });
+}
+
+void MonitorStore::startProcessTimer() {
+    if (processTimer_) processTimer_->cancel();
+    std::weak_ptr<MonitorStore> weak = weak_from_this();
+    processTimer_ = runLoop_.scheduleRepeating(processInterval, [weak] {
+        if (auto self = weak.lock(); self && self->panelOpen_) self->refreshProcesses();
+    });
+}
+
+void MonitorStore::scheduleRescan() {
+    std::weak_ptr<MonitorStore> weak = weak_from_this();
+    runLoop_.scheduleAfter(rescanDelay, [weak] {
+        if (auto self = weak.lock()) self->refreshProcesses();
+    });
+}
+
+std::vector<ProcInfo> MonitorStore::visibleProcesses() const {
+    std::vector<ProcInfo> visible;
+    for (const auto& p : processes_) {
+        // Comparisons are false for NaN, so a NaN figure never passes its test.
+        const bool active = p.cpu >= 0.1 || (p.memory && *p.memory > 8'388'607) ||
+                            (p.diskPerSec && *p.diskPerSec >= 4096);
+        if (active) visible.push_back(p);
+    }
+    auto key = [mode = sortMode_](const ProcInfo& p) -> double {
+        switch (mode) {
+            case SortMode::cpu: return p.cpu;
+            case SortMode::memory: return static_cast<double>(p.memory.value_or(0));
+            case SortMode::disk: return p.diskPerSec.value_or(0);
+        }
+        return 0;
+    };
+    // A NaN key compares false both ways and so keeps its place.
+    std::stable_sort(visible.begin(), visible.end(),
+                     [&](const ProcInfo& a, const ProcInfo& b) { return key(a) > key(b); });
+    if (visible.size() > maxVisibleProcesses) visible.resize(maxVisibleProcesses);
+    return visible;
+}
+
+// ---- Forced termination ------------------------------------------------------------
+
+void MonitorStore::removeProcess(std::int32_t pid) {
+    auto remaining = processes_;
+    std::erase_if(remaining, [pid](const ProcInfo& p) { return p.pid == pid; });
+    assign(processes_, std::move(remaining), StoreProperty::processes);
+}
+
+MonitorStore::AdminKillOutcome MonitorStore::outcomeFromExitStatus(std::optional<int> status) {
+    if (!status) return AdminKillOutcome::failed;
+    if (*status == 0) return AdminKillOutcome::killed;
+    if (*status == 126) return AdminKillOutcome::cancelled;  // authentication dismissed
+    return AdminKillOutcome::failed;
+}
+
+void MonitorStore::forceKill(const ProcInfo& process) {
+    const std::int32_t pid = process.pid;
+    if (pid < 2 || pid == host_.ownPid()) return;
+
+    const int error = host_.sendKill(pid);
+    if (error == 0) {
+        removeProcess(pid);
+        showMessage("«" + process.name + "» завершён", false);
+        scheduleRescan();
+        return;
+    }
+    if (error != EPERM) {
+        showMessage("Не удалось завершить «" + process.name + "»: " + host_.errorText(error), true);
+        return;
+    }
+
+    // Not permitted: ask for administrator rights on a worker of its own, so that the
+    // authentication dialog blocks nothing, and handle the outcome on the main thread.
+    assign(isRefreshingProcesses_, true, StoreProperty::isRefreshingProcesses);
+    std::weak_ptr<MonitorStore> weak = weak_from_this();
+    std::thread([weak, process, &host = host_, &loop = runLoop_] {
+        const auto outcome = outcomeFromExitStatus(host.runAdministratorKill(process.pid));
+        loop.post([weak, outcome, process] {
+            if (auto self = weak.lock()) self->handleAdminOutcome(outcome, process);
+        });
+    }).detach();
+}
+
+void MonitorStore::handleAdminOutcome(AdminKillOutcome outcome, const ProcInfo& process) {
+    switch (outcome) {
+        case AdminKillOutcome::killed:
+            removeProcess(process.pid);
+            showMessage("«" + process.name + "» завершён", false);
+            break;
+        case AdminKillOutcome::cancelled: showMessage("Завершение отменено", true); break;
+        case AdminKillOutcome::failed:
+            showMessage("Не удалось завершить «" + process.name + "»", true);
+            break;
+    }
+    scheduleRescan();
+}
+
+// ---- Status messages ---------------------------------------------------------------
+
+void MonitorStore::showMessage(std::string text, bool isError) {
+    StatusMessage shown{Uuid::random(), std::move(text), isError};
+    messageAnimation_ = messageShowAnimation;
+    assign(message_, std::optional<StatusMessage>(shown), StoreProperty::message);
+    if (messageTask_) messageTask_->cancel();
+
+    std::weak_ptr<MonitorStore> weak = weak_from_this();
+    messageTask_ = runLoop_.scheduleAfter(messageDuration, [weak, id = shown.id] {
+        auto self = weak.lock();
+        if (!self || !self->message_ || self->message_->id != id) return;
+        self->messageAnimation_ = messageHideAnimation;
+        self->assign(self->message_, std::optional<StatusMessage>(), StoreProperty::message);
+    });
+}
+
+}  // namespace zorvik

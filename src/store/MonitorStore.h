@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Host.h"
+#include "processes/ProcInfo.h"
+#include "processes/ProcessScanner.h"
+#include "processes/SortMode.h"
+#include "sampling/CPUSampler.h"
+#include "sampling/DiskIOSampler.h"
+#include "sampling/GPUSampler.h"
+#include "sampling/MemorySampler.h"
+#include "sampling/VolumeSampler.h"
+#include "store/RunLoop.h"
+#include "store/SerialQueue.h"
+#include "store/StatusMessage.h"
+
+namespace zorvik {
+
+// The published properties of the store, named for change notifications.
+enum class StoreProperty {
+    cpu,
+    cpuCores,
+    gpu,
+    ramPercent,
+    ramUsed,
+    ramTotal,
+    ssdPercent,
+    ssdFree,
+    ssdTotal,
+    diskRead,
+    diskWrite,
+    processes,
+    isRefreshingProcesses,
+    sortMode,
+    message,
+};
+
+// The one model of the application: the latest figures, the process list and the status
+// message, all on the main thread. Every assignment of a published property notifies the
+// observers once (changed or not), after the value is stored.
+//
+// Always owned through a shared_ptr (create()): timers and delayed jobs hold it weakly.
+class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
+public:
+    using Observer = std::function<void(StoreProperty)>;
+
+    static constexpr RunLoop::Duration systemInterval = std::chrono::milliseconds(1000);
+    static constexpr RunLoop::Duration processInterval = std::chrono::milliseconds(2000);
+    static constexpr RunLoop::Duration rescanDelay = std::chrono::milliseconds(600);
+    static constexpr RunLoop::Duration messageDuration = std::chrono::milliseconds(2800);
+    static constexpr AnimationHint messageShowAnimation{AnimationCurve::easeOut, 0.15};
+    static constexpr AnimationHint messageHideAnimation{AnimationCurve::easeIn, 0.2};
+    static constexpr std::size_t maxVisibleProcesses = 60;
+
+    // `host` and `runLoop` must outlive the store and any administrator kill it started.
+    static std::shared_ptr<MonitorStore> create(platform::Host& host, RunLoop& runLoop);
+    ~MonitorStore();
+
+    MonitorStore(const MonitorStore&) = delete;
+    MonitorStore& operator=(const MonitorStore&) = delete;
+
+    // Published properties.
+    double cpu() const { return cpu_; }
+    const std::vector<double>& cpuCores() const { return cpuCores_; }
+    std::optional<double> gpu() const { return gpu_; }
+    double ramPercent() const { return ramPercent_; }
+    std::uint64_t ramUsed() const { return ramUsed_; }
+    std::uint64_t ramTotal() const { return ramTotal_; }
+    double ssdPercent() const { return ssdPercent_; }
+    std::uint64_t ssdFree() const { return ssdFree_; }
+    std::uint64_t ssdTotal() const { return ssdTotal_; }
+    double diskRead() const { return diskRead_; }
+    double diskWrite() const { return diskWrite_; }
+    const std::vector<ProcInfo>& processes() const { return processes_; }
+    bool isRefreshingProcesses() const { return isRefreshingProcesses_; }
+    SortMode sortMode() const { return sortMode_; }
+    void setSortMode(SortMode mode);  // the panel's sort control
+    const std::optional<StatusMessage>& message() const { return message_; }
+    // The animation that goes with the latest assignment of `message`.
+    AnimationHint messageAnimation() const { return messageAnimation_; }
+
+    // Observation: one call per assignment, with the property assigned.
+    std::uint64_t addObserver(Observer observer);
+    void removeObserver(std::uint64_t token);
+
+    // Called at the end of every tick, after all of the tick's values are stored.
+    std::function<void()> onStatusChange;
+
+    // Runs the first tick at once, then one every second.
+    void start();
+    std::int64_t tickCount() const { return tickCount_; }
+
+    // Process refresh: scans while the panel is open.
+    void panelWillOpen();
+    void panelDidClose();
+    // Active processes sorted by sortMode, at most 60; computed on every call.
+    std::vector<ProcInfo> visibleProcesses() const;
+
+    // Sends SIGKILL to the process; asks for administrator rights when refused.
+    void forceKill(const ProcInfo& process);
+
+    // Shows a message in the panel for 2.8 s.
+    void showMessage(std::string text, bool isError);
+
+private:
+    enum class AdminKillOutcome { killed, cancelled, failed };
+
+    MonitorStore(platform::Host& host, RunLoop& runLoop);
+
+    template <typename T>
+    void assign(T& field, T value, StoreProperty property);
+    void notify(StoreProperty property);
+
+    void tick();
+    void refreshProcesses();
+    void startProcessTimer();
+    void scheduleRescan();
+    void removeProcess(std::int32_t pid);
+    void handleAdminOutcome(AdminKillOutcome outcome, const ProcInfo& process);
+    static AdminKillOutcome outcomeFromExitStatus(std::optional<int> status);
+
+    platform::Host& host_;
+    RunLoop& runLoop_;
+
+    // Published, in declaration order.
+    double cpu_ = 0;
+    std::vector<double> cpuCores_;
+    std::optional<double> gpu_;
+    double ramPercent_ = 0;
+    std::uint64_t ramUsed_ = 0;
+    std::uint64_t ramTotal_ = 0;
+    double ssdPercent_ = 0;
+    std::uint64_t ssdFree_ = 0;
+    std::uint64_t ssdTotal_ = 0;
+    double diskRead_ = 0;
+    double diskWrite_ = 0;
+    std::vector<ProcInfo> processes_;
+    bool isRefreshingProcesses_ = false;
+    SortMode sortMode_ = SortMode::cpu;
+    std::optional<StatusMessage> message_;
+
+    CPUSampler cpuSampler_;
+    GPUSampler gpuSampler_;
+    MemorySampler memorySampler_;
+    VolumeSampler volumeSampler_;
+    DiskIOSampler diskIOSampler_;
+    ProcessScanner processScanner_;
+    SerialQueue processQueue_;
+    std::shared_ptr<TaskHandle> systemTimer_;
+    std::shared_ptr<TaskHandle> processTimer_;
+    std::shared_ptr<TaskHandle> messageTask_;
+    bool scanScheduled_ = false;
+    bool panelOpen_ = false;
+    std::int64_t tickCount_ = 0;
+
+    AnimationHint messageAnimation_ = messageShowAnimation;
+    std::map<std::uint64_t, Observer> observers_;
+    std::uint64_t nextObserverToken_ = 0;
+};
+
+}  // namespace zorvik

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Host.h"
+
+namespace zorvik::testing {
+
+// A scripted Host: every operation returns what the test put in its field, and counts
+// its calls. Fields may be changed between calls to script a sequence.
+class FakeHost final : public platform::Host {
+public:
+    using Env = std::vector<std::pair<std::string, std::string>>;
+
+    std::optional<std::vector<platform::ProcessorTicks>> ticks = std::vector<platform::ProcessorTicks>{};
+    std::optional<std::vector<platform::AcceleratorStatistics>> accelerators;
+    std::optional<platform::MemoryPageCounts> pages = platform::MemoryPageCounts{};
+    std::uint64_t pageBytes = 4096;
+    std::uint64_t installed = 0;
+    std::optional<platform::VolumeCapacity> primaryVolume;
+    std::optional<platform::VolumeCapacity> fallbackVolume;
+    std::optional<std::vector<platform::BlockDeviceCounters>> disks;
+    std::atomic<std::uint64_t> clock{1'000'000'000};
+
+    std::optional<std::vector<platform::ProcessEntry>> table = std::vector<platform::ProcessEntry>{};
+    std::map<std::int32_t, std::string> paths;
+    double nanosPerTick = 10'000'000.0;
+    std::int32_t pid = 4242;
+    std::uint32_t uid = 1000;
+
+    // runCommand: the answer, and what it was asked.
+    std::optional<platform::CommandOutput> commandOutput;
+    struct Command {
+        std::string program;
+        std::vector<std::string> arguments;
+        Env environment;
+    };
+    std::vector<Command> commands;
+
+    std::map<std::int32_t, int> killErrors;  // errno per pid; missing = success
+    std::vector<std::int32_t> killed;
+    std::optional<int> adminExitStatus = 0;
+    std::vector<std::int32_t> adminKilled;
+
+    std::map<std::string, int> calls;
+
+    std::optional<std::vector<platform::ProcessorTicks>> processorTicks() override {
+        return count("processorTicks"), ticks;
+    }
+    std::optional<std::vector<platform::AcceleratorStatistics>> acceleratorStatistics() override {
+        return count("acceleratorStatistics"), accelerators;
+    }
+    std::optional<platform::MemoryPageCounts> memoryPageCounts() override {
+        return count("memoryPageCounts"), pages;
+    }
+    std::uint64_t pageSize() override { return pageBytes; }
+    std::uint64_t physicalMemory() override { return count("physicalMemory"), installed; }
+    std::optional<platform::VolumeCapacity> primaryVolumeCapacity() override {
+        return count("primaryVolumeCapacity"), primaryVolume;
+    }
+    std::optional<platform::VolumeCapacity> fallbackVolumeCapacity() override {
+        return count("fallbackVolumeCapacity"), fallbackVolume;
+    }
+    std::optional<std::vector<platform::BlockDeviceCounters>> blockDeviceCounters() override {
+        return count("blockDeviceCounters"), disks;
+    }
+    std::uint64_t monotonicNanos() override { return clock; }
+
+    std::optional<std::vector<platform::ProcessEntry>> processTable() override {
+        return count("processTable"), table;
+    }
+    std::optional<std::string> executablePath(std::int32_t p) override {
+        count("executablePath");
+        std::lock_guard lock(mutex_);
+        auto it = paths.find(p);
+        if (it == paths.end()) return std::nullopt;
+        return it->second;
+    }
+    double tickToNanos() override { return nanosPerTick; }
+    std::int32_t ownPid() override { return pid; }
+    std::uint32_t realUid() override { return uid; }
+
+    std::optional<platform::CommandOutput> runCommand(const std::string& program,
+                                                      const std::vector<std::string>& arguments,
+                                                      const Env& environment) override {
+        count("runCommand");
+        std::lock_guard lock(mutex_);
+        commands.push_back({program, arguments, environment});
+        return commandOutput;
+    }
+    int sendKill(std::int32_t p) override {
+        count("sendKill");
+        std::lock_guard lock(mutex_);
+        if (auto it = killErrors.find(p); it != killErrors.end()) return it->second;
+        killed.push_back(p);
+        return 0;
+    }
+    std::string errorText(int errorNumber) override {
+        return errorNumber == ESRCH ? "No such process" : "error " + std::to_string(errorNumber);
+    }
+    std::optional<int> runAdministratorKill(std::int32_t p) override {
+        count("runAdministratorKill");
+        std::lock_guard lock(mutex_);
+        adminKilled.push_back(p);
+        return adminExitStatus;
+    }
+
+    int callCount(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        return calls[name];
+    }
+
+private:
+    void count(const std::string& name) {
+        std::lock_guard lock(mutex_);
+        ++calls[name];
+    }
+    std::mutex mutex_;
+};
+
+}  // namespace zorvik::testing
