@@ -1,0 +1,224 @@
+#include "shell/AppDelegate.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+
+#include "shell/Menus.h"
+#include "views/AboutView.h"
+#include "views/PanelActions.h"
+#include "views/PanelView.h"
+#include "views/SettingsView.h"
+
+namespace zorvik {
+
+ClickAction classifyClick(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (button == Qt::RightButton || modifiers.testFlag(Qt::ControlModifier)) {
+        return ClickAction::contextMenu;
+    }
+    return ClickAction::togglePopover;
+}
+
+double AppDelegate::steadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+AppDelegate::AppDelegate(platform::Host& host, RunLoop& runLoop, MediaClock clock,
+                         std::function<void()> terminate)
+    : popover_(std::make_unique<Popover>()),
+      store_(MonitorStore::create(host, runLoop)),
+      clock_(std::move(clock)),
+      terminate_(std::move(terminate)) {
+    if (!terminate_) terminate_ = [] { QCoreApplication::quit(); };
+}
+
+AppDelegate::~AppDelegate() {
+    // The popover's close handler talks to the store; detach it before teardown.
+    popover_->onDidClose = nullptr;
+    popover_->onWillShow = nullptr;
+}
+
+void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem) {
+    QPointer<AppDelegate> weak(this);
+    auto runLater = [weak](StatusItem::Command command) {
+        if (weak) weak->run(command);
+    };
+
+    setStatusItem(std::move(statusItem));
+
+    PanelActions actions;
+    actions.openSettings = [weak] {
+        if (weak) weak->showSettings();
+    };
+    actions.openAbout = [weak] {
+        if (weak) weak->showAbout();
+    };
+    actions.quit = [weak] {
+        if (weak) weak->quit();
+    };
+    popover_->setContent(new PanelView(store_, std::move(actions)));
+    popover_->onWillShow = [weak] {
+        if (weak) weak->store_->panelWillOpen();
+    };
+    popover_->onDidClose = [weak] {
+        if (!weak) return;
+        weak->lastCloseTime_ = weak->clock_();
+        weak->store_->panelDidClose();
+    };
+    installMainMenuShortcuts(popover_.get(), runLater);
+
+    store_->onStatusChange = [weak] {
+        if (weak) weak->updateTitle();
+    };
+    store_->start();
+    updateTitle();
+}
+
+void AppDelegate::setStatusItem(std::unique_ptr<StatusItem> statusItem) {
+    statusItem_ = std::move(statusItem);
+    if (!statusItem_) return;
+    connect(statusItem_.get(), &StatusItem::clicked, this, &AppDelegate::statusItemClicked);
+    connect(statusItem_.get(), &StatusItem::contextMenuRequested, this,
+            &AppDelegate::showContextMenu);
+    connect(statusItem_.get(), &StatusItem::commandChosen, this, &AppDelegate::run);
+    if (store_->tickCount() > 0) updateTitle();
+}
+
+void AppDelegate::statusItemClicked(QPoint globalPos, Qt::MouseButton button,
+                                    Qt::KeyboardModifiers modifiers) {
+    if (classifyClick(button, modifiers) == ClickAction::contextMenu) {
+        showContextMenu(globalPos);
+    } else {
+        togglePopover(globalPos);
+    }
+}
+
+void AppDelegate::togglePopover(QPoint globalPos) {
+    if (popover_->isShown()) {
+        popover_->close();  // the close handler records the time and tells the store
+        lastCloseTime_ = clock_();
+        return;
+    }
+    if (clock_() - lastCloseTime_ < reopenGuard) return;
+    if (!statusItem_) return;
+    popover_->showAt(globalPos);
+    QApplication::setActiveWindow(popover_.get());
+}
+
+void AppDelegate::showContextMenu(QPoint globalPos) {
+    if (!statusItem_) return;
+    QPointer<AppDelegate> weak(this);
+    QMenu* menu = buildMenu(contextMenuEntries(), [weak](StatusItem::Command command) {
+        if (weak) weak->run(command);
+    });
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    contextMenu_ = menu;
+    menu->popup(globalPos);
+}
+
+void AppDelegate::run(StatusItem::Command command) {
+    switch (command) {
+        case StatusItem::Command::settings:
+            showSettings();
+            break;
+        case StatusItem::Command::about:
+            showAbout();
+            break;
+        case StatusItem::Command::quit:
+            quit();
+            break;
+    }
+}
+
+void AppDelegate::quit() {
+    terminate_();
+}
+
+void AppDelegate::updateTitle() {
+    if (!statusItem_) return;
+    statusItem_->setTitle(
+        makeStatusTitle(store_->cpu(), store_->gpu(), store_->ramPercent(), store_->ssdPercent()));
+}
+
+std::unique_ptr<QDialog> AppDelegate::buildWindow(QWidget* view, const QString& title, int minWidth,
+                                                  int minHeight) {
+    auto window =
+        std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint |
+                                               Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    window->setWindowTitle(title);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setSizeGripEnabled(false);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view);
+    layout->activate();
+    // The content's fitting size, raised to the window's lower bound in each dimension.
+    const QSize fitting = view->hasHeightForWidth()
+                              ? QSize(view->sizeHint().width(), view->heightForWidth(view->width()))
+                              : view->sizeHint();
+    window->setFixedSize(std::max(fitting.width(), minWidth),
+                         std::max(fitting.height(), minHeight));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+    QPointer<AppDelegate> weak(this);
+    installMainMenuShortcuts(window.get(), [weak](StatusItem::Command command) {
+        if (weak) weak->run(command);
+    });
+    return window;
+}
+
+void AppDelegate::present(QDialog& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void AppDelegate::showSettings() {
+    if (settingsWindow_ && settingsWindow_->isVisible()) {
+        present(*settingsWindow_);
+        return;
+    }
+    QPointer<AppDelegate> weak(this);
+    auto* view = new SettingsView(
+        [weak] {
+            if (weak) weak->showAbout();
+        },
+        [weak] {
+            if (weak && weak->settingsWindow_) weak->settingsWindow_->close();
+        });
+    auto window =
+        buildWindow(view, QStringLiteral("Настройки Zorvik"), settingsMinWidth, settingsMinHeight);
+    if (settingsWindow_) settingsWindow_.release()->deleteLater();
+    settingsWindow_ = std::move(window);
+    present(*settingsWindow_);
+}
+
+void AppDelegate::showAbout() {
+    if (aboutWindow_ && aboutWindow_->isVisible()) {
+        present(*aboutWindow_);
+        return;
+    }
+    QPointer<AppDelegate> weak(this);
+    auto* view = new AboutView(
+        [weak] {
+            if (!weak) return;
+            if (weak->aboutWindow_) weak->aboutWindow_->hide();
+            weak->showSettings();
+        },
+        [weak] {
+            if (weak && weak->aboutWindow_) weak->aboutWindow_->close();
+        });
+    auto window = buildWindow(view, QStringLiteral("О Zorvik"), aboutMinWidth, aboutMinHeight);
+    if (aboutWindow_) aboutWindow_.release()->deleteLater();
+    aboutWindow_ = std::move(window);
+    present(*aboutWindow_);
+}
+
+}  // namespace zorvik

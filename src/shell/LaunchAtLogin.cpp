@@ -1,0 +1,159 @@
+#include "shell/LaunchAtLogin.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace zorvik::LaunchAtLogin {
+
+namespace {
+
+std::filesystem::path configHome() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : "/") / ".config";
+}
+
+[[noreturn]] void fail(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+std::string trim(const std::string& text) {
+    const auto begin = text.find_first_not_of(" \t\r");
+    if (begin == std::string::npos) return {};
+    const auto end = text.find_last_not_of(" \t\r");
+    return text.substr(begin, end - begin + 1);
+}
+
+std::string currentExecutable() {
+    if (QCoreApplication::instance()) {
+        const QString path = QCoreApplication::applicationFilePath();
+        if (!path.isEmpty()) return path.toStdString();
+    }
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("zorvik") : path.string();
+}
+
+void writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, "write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::filesystem::path entryPath() {
+    return configHome() / "autostart" / "zorvik.desktop";
+}
+
+bool isEnabled() {
+    std::ifstream file(entryPath());
+    if (!file) return false;
+    std::string line;
+    bool inEntry = false;
+    while (std::getline(file, line)) {
+        line = trim(line);
+        if (!line.empty() && line.front() == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry) continue;
+        const auto equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        if (trim(line.substr(0, equals)) == "Hidden" && trim(line.substr(equals + 1)) == "true") {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string execArgument(const std::string& argument) {
+    std::string quoted = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    // The Exec key is itself a string value: each backslash is written twice there, and
+    // a literal percent sign is doubled; line breaks are written as escapes.
+    std::string escaped;
+    for (char c : quoted) {
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (c == '%') {
+            escaped += "%%";
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string entryText(const std::string& executable) {
+    std::ostringstream text;
+    text << "[Desktop Entry]\n"
+         << "Type=Application\n"
+         << "Name=Zorvik\n"
+         << "Comment=Загрузка системы в панели\n"
+         << "Exec=" << execArgument(executable) << "\n"
+         << "Icon=zorvik\n"
+         << "Terminal=false\n"
+         << "X-GNOME-Autostart-enabled=true\n";
+    return text.str();
+}
+
+void set(bool enabled) {
+    const std::filesystem::path path = entryPath();
+    if (!enabled) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, "unlink");
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) throw std::system_error(error, "create_directories");
+
+    std::string temporary = (path.parent_path() / ".zorvik.desktop.XXXXXX").string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) fail(errno, "mkstemp");
+    try {
+        writeAll(fd, entryText(currentExecutable()));
+        if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) fail(errno, "fsync");
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    if (::close(fd) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        fail(saved, "close");
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        fail(saved, "rename");
+    }
+}
+
+}  // namespace zorvik::LaunchAtLogin

@@ -1,0 +1,328 @@
+#include "shell/NotifierItem.h"
+
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTimer>
+
+#include "shell/Menus.h"
+
+namespace zorvik {
+
+namespace {
+
+constexpr double wideIconHeight = 22;
+const std::vector<MenuEntry>& menuEntries() {
+    static const std::vector<MenuEntry> entries = contextMenuEntries();
+    return entries;
+}
+
+}  // namespace
+
+// ---- org.kde.StatusNotifierItem ----------------------------------------------------------
+
+class NotifierItemAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
+    Q_PROPERTY(QString Category READ category)
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(QString Title READ title)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(int WindowId READ windowId)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath)
+    Q_PROPERTY(QString IconName READ iconName)
+    Q_PROPERTY(zorvik::SniImageList IconPixmap READ iconPixmap)
+    Q_PROPERTY(QString OverlayIconName READ empty)
+    Q_PROPERTY(zorvik::SniImageList OverlayIconPixmap READ noImages)
+    Q_PROPERTY(QString AttentionIconName READ empty)
+    Q_PROPERTY(zorvik::SniImageList AttentionIconPixmap READ noImages)
+    Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(zorvik::SniToolTip ToolTip READ toolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
+    Q_PROPERTY(QDBusObjectPath Menu READ menu)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+    Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
+
+  public:
+    explicit NotifierItemAdaptor(NotifierItem* item) : QDBusAbstractAdaptor(item), item_(item) {}
+
+    QString category() const { return QStringLiteral("SystemServices"); }
+    QString id() const { return QStringLiteral("zorvik"); }
+    QString title() const { return QStringLiteral("Zorvik"); }
+    QString status() const { return QStringLiteral("Active"); }
+    int windowId() const { return 0; }
+    QString iconThemePath() const { return {}; }
+    QString iconName() const { return item_->iconName(); }
+    SniImageList iconPixmap() const { return item_->iconPixmap(); }
+    QString empty() const { return {}; }
+    SniImageList noImages() const { return {}; }
+    SniToolTip toolTip() const { return item_->toolTip(); }
+    bool itemIsMenu() const { return false; }
+    QDBusObjectPath menu() const { return QDBusObjectPath(NotifierItem::menuPath); }
+    QString label() const { return item_->label(); }
+    QString labelGuide() const { return NotifierItem::labelGuide(); }
+    uint orderingIndex() const { return 0; }
+
+  public slots:
+    void Activate(int x, int y) { item_->activate(x, y); }
+    void SecondaryActivate(int x, int y) { item_->activate(x, y); }
+    void ContextMenu(int x, int y) { item_->contextMenu(x, y); }
+    void Scroll(int, const QString&) {}
+    void ProvideXdgActivationToken(const QString&) {}
+
+  signals:
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewOverlayIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
+
+  private:
+    NotifierItem* item_;
+};
+
+// ---- com.canonical.dbusmenu --------------------------------------------------------------
+
+class MenuAdaptor final : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+    Q_PROPERTY(uint Version READ version)
+    Q_PROPERTY(QString TextDirection READ textDirection)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
+
+  public:
+    explicit MenuAdaptor(MenuExporter* menu) : QDBusAbstractAdaptor(menu), menu_(menu) {}
+
+    uint version() const { return 3; }
+    QString textDirection() const { return QStringLiteral("ltr"); }
+    QString status() const { return QStringLiteral("normal"); }
+    QStringList iconThemePath() const { return {}; }
+
+  public slots:
+    uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                   zorvik::MenuLayoutItem& layout) {
+        layout = menu_->layout(parentId, recursionDepth, propertyNames);
+        return 1;
+    }
+    zorvik::MenuItemPropertiesList GetGroupProperties(const QList<int>& ids,
+                                                      const QStringList& propertyNames) {
+        MenuItemPropertiesList result;
+        for (int id : ids) {
+            if (menu_->hasItem(id)) result.append({id, menu_->properties(id, propertyNames)});
+        }
+        return result;
+    }
+    QDBusVariant GetProperty(int id, const QString& name) {
+        return QDBusVariant(menu_->properties(id, {name}).value(name));
+    }
+    void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+        menu_->event(id, eventId);
+    }
+    QList<int> EventGroup(const zorvik::MenuEventList& events) {
+        QList<int> errors;
+        for (const auto& event : events) {
+            if (menu_->hasItem(event.id)) {
+                menu_->event(event.id, event.eventId);
+            } else {
+                errors.append(event.id);
+            }
+        }
+        return errors;
+    }
+    bool AboutToShow(int) { return false; }
+    QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+        for (int id : ids) {
+            if (!menu_->hasItem(id)) idErrors.append(id);
+        }
+        return {};
+    }
+
+  signals:
+    void ItemsPropertiesUpdated(const zorvik::MenuItemPropertiesList& updated,
+                                const zorvik::MenuItemRemovedPropertiesList& removed);
+    void LayoutUpdated(uint revision, int parent);
+    void ItemActivationRequested(int id, uint timestamp);
+
+  private:
+    MenuExporter* menu_;
+};
+
+MenuExporter::MenuExporter(QObject* parent) : QObject(parent) {
+    registerDBusTypes();
+    new MenuAdaptor(this);
+}
+
+MenuExporter::~MenuExporter() = default;
+
+bool MenuExporter::hasItem(int id) const {
+    return id >= 0 && id <= static_cast<int>(menuEntries().size());
+}
+
+QVariantMap MenuExporter::properties(int id, const QStringList& names) const {
+    QVariantMap all;
+    if (id == 0) {
+        all.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+    } else if (hasItem(id)) {
+        const MenuEntry& entry = menuEntries()[static_cast<std::size_t>(id - 1)];
+        if (!entry.command) {
+            all.insert(QStringLiteral("type"), QStringLiteral("separator"));
+        } else {
+            all.insert(QStringLiteral("label"), entry.title);
+            all.insert(QStringLiteral("enabled"), true);
+            all.insert(QStringLiteral("visible"), true);
+            if (!entry.shortcut.isEmpty()) {
+                // "Control" + key, as DBusMenu spells shortcuts.
+                const QString key = entry.shortcut.toString(QKeySequence::PortableText)
+                                        .section(QLatin1Char('+'), -1)
+                                        .toLower();
+                all.insert(QStringLiteral("shortcut"),
+                           QVariant::fromValue(ShortcutList{{QStringLiteral("Control"), key}}));
+            }
+        }
+    }
+    if (names.isEmpty()) return all;
+    QVariantMap chosen;
+    for (const auto& name : names) {
+        if (all.contains(name)) chosen.insert(name, all.value(name));
+    }
+    return chosen;
+}
+
+MenuLayoutItem MenuExporter::layout(int parentId, int depth, const QStringList& names) const {
+    MenuLayoutItem item{parentId, properties(parentId, names), {}};
+    if (parentId == 0 && depth != 0) {
+        for (int id = 1; id <= static_cast<int>(menuEntries().size()); ++id) {
+            item.children.append({id, properties(id, names), {}});
+        }
+    }
+    return item;
+}
+
+void MenuExporter::event(int id, const QString& eventId) {
+    if (eventId != QLatin1String("clicked") || id < 1 || !hasItem(id)) return;
+    const auto command = menuEntries()[static_cast<std::size_t>(id - 1)].command;
+    if (!command) return;
+    // Answer the bus call first; the command may open windows or quit.
+    QTimer::singleShot(0, this, [this, c = *command] { emit commandChosen(c); });
+}
+
+// ---- The item ----------------------------------------------------------------------------
+
+NotifierItem::NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory)
+    : bus_(std::move(bus)),
+      wideIconHost_(wideIconHost),
+      runtimeDirectory_(std::move(runtimeDirectory)),
+      serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())) {
+    registerDBusTypes();
+    adaptor_ = new NotifierItemAdaptor(this);
+    menu_ = std::make_unique<MenuExporter>();
+    connect(menu_.get(), &MenuExporter::commandChosen, this, &StatusItem::commandChosen);
+
+    exported_ = bus_.isConnected() && bus_.registerService(serviceName_) &&
+                bus_.registerObject(itemPath, this, QDBusConnection::ExportAdaptors) &&
+                bus_.registerObject(menuPath, menu_.get(), QDBusConnection::ExportAdaptors);
+    if (!exported_) return;
+
+    watcher_ = new QDBusServiceWatcher(watcherService, bus_,
+                                       QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this,
+            [this] { registerWithWatcher(); });
+    registerWithWatcher();
+}
+
+NotifierItem::~NotifierItem() {
+    if (exported_) {
+        bus_.unregisterObject(itemPath);
+        bus_.unregisterObject(menuPath);
+        bus_.unregisterService(serviceName_);
+    }
+    for (int generation : {0, 1}) {
+        if (!runtimeDirectory_.isEmpty()) {
+            QFile::remove(QDir(runtimeDirectory_)
+                              .filePath(QStringLiteral("zorvik-title-%1.png").arg(generation)));
+        }
+    }
+}
+
+void NotifierItem::registerWithWatcher() {
+    if (!exported_) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        watcherService, "/StatusNotifierWatcher", watcherService, "RegisterStatusNotifierItem");
+    call << serviceName_;
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* self) {
+                emit registered(!self->isError());
+                self->deleteLater();
+            });
+}
+
+QString NotifierItem::labelGuide() {
+    return QStringLiteral("CPU 100%   GPU 100%   ОЗУ 100%   SSD 100%");
+}
+
+SniToolTip NotifierItem::toolTip() const {
+    return {QString(), {}, plain_, QString()};
+}
+
+void NotifierItem::setTitle(const StatusTitle& title) {
+    const QString plain = QString::fromStdString(title.plain);
+    const bool textChanged = !hasTitle_ || plain != plain_;
+    const bool iconChanged =
+        !hasTitle_ || (wideIconHost_ ? title.runs != runs_ : title.loads != loads_);
+    hasTitle_ = true;
+    plain_ = plain;
+    runs_ = title.runs;
+    loads_ = title.loads;
+
+    if (iconChanged) {
+        iconPixmap_.clear();
+        for (int side : {22, 44}) {
+            iconPixmap_.append(SniImage::fromImage(renderLoadIcon(loads_, side, 1.0)));
+        }
+        iconName_.clear();
+        if (wideIconHost_ && !runtimeDirectory_.isEmpty()) {
+            // A new file name each time, or the host keeps showing its cached image.
+            imageGeneration_ = 1 - imageGeneration_;
+            const QString path =
+                QDir(runtimeDirectory_)
+                    .filePath(QStringLiteral("zorvik-title-%1.png").arg(imageGeneration_));
+            const QImage image =
+                renderTitle(runs_, wideIconHeight, 2.0, TitlePalette::forDarkBackground());
+            if (image.save(path, "PNG")) iconName_ = path;
+        }
+        emit adaptor_->NewIcon();
+    }
+    if (textChanged) {
+        // A wide-icon host shows the title in the icon; its label would repeat it.
+        label_ = wideIconHost_ && !iconName_.isEmpty() ? QString() : plain_;
+        emit adaptor_->NewToolTip();
+        emit adaptor_->XAyatanaNewLabel(label_, labelGuide());
+    }
+}
+
+void NotifierItem::activate(int x, int y) {
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+    QTimer::singleShot(0, this, [this, x, y, modifiers] {
+        emit clicked(QPoint(x, y), Qt::LeftButton, modifiers);
+    });
+}
+
+void NotifierItem::contextMenu(int x, int y) {
+    QTimer::singleShot(0, this, [this, x, y] { emit contextMenuRequested(QPoint(x, y)); });
+}
+
+}  // namespace zorvik
+
+#include "NotifierItem.moc"

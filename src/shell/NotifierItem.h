@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "shell/DBusTypes.h"
+#include "shell/StatusItem.h"
+
+class QDBusServiceWatcher;
+
+namespace zorvik {
+
+class NotifierItemAdaptor;
+class MenuExporter;
+
+// The status item as our own StatusNotifierItem on the session bus, with its context menu
+// exported as a DBusMenu. It registers with org.kde.StatusNotifierWatcher, and again
+// whenever a watcher appears on the bus (a panel started or restarted after us).
+//
+// The icon: hosts that draw a wide icon at its natural width get the styled title as a PNG
+// (two alternating files in the runtime directory, so the host reloads it); the others get
+// the four-bar load icon, and their label shows the plain title.
+class NotifierItem final : public StatusItem {
+    Q_OBJECT
+  public:
+    static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* itemPath = "/StatusNotifierItem";
+    static constexpr const char* menuPath = "/MenuBar";
+
+    // `runtimeDirectory` holds the title images for wide-icon hosts.
+    NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory);
+    ~NotifierItem() override;
+
+    Kind kind() const override { return Kind::notifierItem; }
+    void setTitle(const StatusTitle& title) override;
+
+    // False when the bus refused our name or objects.
+    bool isExported() const { return exported_; }
+    const QString& serviceName() const { return serviceName_; }
+    // Asks the watcher to show us (asynchronously).
+    void registerWithWatcher();
+
+    // The exported properties.
+    QString iconName() const { return iconName_; }
+    const SniImageList& iconPixmap() const { return iconPixmap_; }
+    SniToolTip toolTip() const;
+    QString label() const { return label_; }
+    static QString labelGuide();
+
+    // Methods the host calls.
+    void activate(int x, int y);
+    void contextMenu(int x, int y);
+
+  signals:
+    // Emitted each time a registration call was answered by the watcher.
+    void registered(bool ok);
+
+  private:
+    QDBusConnection bus_;
+    bool wideIconHost_;
+    QString runtimeDirectory_;
+    QString serviceName_;
+    bool exported_ = false;
+    NotifierItemAdaptor* adaptor_ = nullptr;
+    std::unique_ptr<MenuExporter> menu_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+
+    QString plain_;
+    std::array<std::optional<double>, 4> loads_{};
+    std::vector<TitleRun> runs_;
+    QString iconName_;
+    SniImageList iconPixmap_;
+    QString label_;
+    int imageGeneration_ = 0;
+    bool hasTitle_ = false;
+};
+
+// The exported menu object (com.canonical.dbusmenu): the context menu's entries, ids 1 to 4
+// in order under the root 0. A "clicked" event chooses the entry's command.
+class MenuExporter final : public QObject {
+    Q_OBJECT
+  public:
+    explicit MenuExporter(QObject* parent = nullptr);
+    ~MenuExporter() override;
+
+    MenuLayoutItem layout(int parentId, int depth, const QStringList& names) const;
+    QVariantMap properties(int id, const QStringList& names) const;
+    bool hasItem(int id) const;
+    void event(int id, const QString& eventId);
+
+  signals:
+    void commandChosen(zorvik::StatusItem::Command command);
+};
+
+}  // namespace zorvik

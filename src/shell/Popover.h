@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace zorvik {
+
+// Where the popover goes for a click at `click`: centred under the point, above it when
+// there is no room below (a panel at the bottom), and kept inside `available`.
+QPoint popoverPosition(QPoint click, QSize size, QRect available);
+
+// The panel's container: a frameless, transient popup window of 400 × 580 that closes on a
+// click outside it (or Escape). Every close, whoever causes it, calls onDidClose.
+class Popover final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int width = 400;
+    static constexpr int height = 580;
+
+    explicit Popover(QWidget* parent = nullptr);
+    // Takes ownership of the content (the panel).
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+
+    bool isShown() const { return isVisible(); }
+    // Calls onWillShow, shows the popover under `click` and makes it the active window.
+    void showAt(QPoint click);
+
+    std::function<void()> onWillShow;
+    std::function<void()> onDidClose;
+
+  protected:
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QWidget* content_ = nullptr;
+};
+
+}  // namespace zorvik

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QSizeF>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "format/StatusTitle.h"
+
+namespace zorvik {
+
+// What every status item backend shows: the styled runs, their plain text, and the four
+// loads (CPU, GPU, ОЗУ, SSD in percent; GPU absent when unknown) for the square icon.
+struct StatusTitle {
+    std::vector<TitleRun> runs;
+    std::string plain;
+    std::array<std::optional<double>, 4> loads{};
+};
+
+StatusTitle makeStatusTitle(double cpu, std::optional<double> gpu, double ramPercent,
+                            double ssdPercent);
+
+// The colours a title is drawn in, chosen for the background behind it.
+struct TitlePalette {
+    QColor primary;
+    QColor secondary;
+    QColor orange;
+    QColor red;
+    QColor halo;  // a soft outline that keeps the text readable on the other kind of panel
+
+    static TitlePalette forDarkBackground();
+    static TitlePalette forLightBackground();
+    QColor colour(TitleColor role) const;
+};
+
+// Fonts of the title: label 9 px semibold, value 11 px semibold with tabular digits; the
+// separator spaces take the value size.
+QFont titleFont(TitleRunStyle style);
+
+// Size of the drawn runs in logical pixels (width of all runs, height of the value line).
+QSizeF titleSize(const std::vector<TitleRun>& runs);
+
+// Draws the runs left-aligned and vertically centred in `box`: labels raised 0.4 px,
+// values 0.2 px above the common baseline.
+void paintTitle(QPainter& painter, const QRectF& box, const std::vector<TitleRun>& runs,
+                const TitlePalette& palette);
+
+// The title on a transparent image `height` logical pixels high with `padding` on the left
+// and right, at `devicePixelRatio` (sharp on HiDPI).
+QImage renderTitle(const std::vector<TitleRun>& runs, double height, double devicePixelRatio,
+                   const TitlePalette& palette, double padding = 2);
+
+// A square icon for panels that draw icons square: four bars (CPU, GPU, ОЗУ, SSD) filled to
+// their load, orange from 75 and red from 90; an unknown load shows only the empty track.
+QImage renderLoadIcon(const std::array<std::optional<double>, 4>& loads, int side,
+                      double devicePixelRatio);
+
+}  // namespace zorvik

@@ -1,0 +1,45 @@
+#include "shell/TrayIconItem.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+
+namespace zorvik {
+
+TrayIconItem::TrayIconItem() {
+    connect(&icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+                if (reason == QSystemTrayIcon::Trigger) {
+                    emit clicked(QCursor::pos(), Qt::LeftButton, modifiers);
+                } else if (reason == QSystemTrayIcon::Context) {
+                    emit clicked(QCursor::pos(), Qt::RightButton, modifiers);
+                }
+            });
+}
+
+TrayIconItem::~TrayIconItem() {
+    icon_.hide();
+}
+
+void TrayIconItem::setTitle(const StatusTitle& title) {
+    if (title.plain != plain_) {
+        plain_ = title.plain;
+        icon_.setToolTip(QString::fromStdString(plain_));
+    }
+    if (title.loads != loads_ || !shown_) {
+        loads_ = title.loads;
+        QIcon icon;
+        for (int side : {16, 22, 24, 32, 48}) {
+            icon.addPixmap(QPixmap::fromImage(renderLoadIcon(loads_, side, 1.0)));
+        }
+        icon_.setIcon(icon);
+    }
+    if (!shown_) {
+        icon_.show();
+        shown_ = true;
+    }
+}
+
+}  // namespace zorvik

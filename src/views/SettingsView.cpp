@@ -1,0 +1,106 @@
+#include "views/SettingsView.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "shell/LaunchAtLogin.h"
+#include "views/Toolkit.h"
+
+namespace zorvik {
+
+const QString SettingsView::errorMessage = QStringLiteral(
+    "Не удалось изменить автозапуск. Переместите приложение в папку «Программы» и попробуйте "
+    "снова.");
+const QString SettingsView::authorName = QStringLiteral("Команда Zorvik");
+const QString SettingsView::siteText = QStringLiteral("zorvik.example");
+const QString SettingsView::siteUrl = QStringLiteral("https://zorvik.example");
+
+SettingsView::SettingsView(std::function<void()> onOpenAbout, std::function<void()> onClose,
+                           QWidget* parent)
+    : QWidget(parent),
+      onOpenAbout_(std::move(onOpenAbout)),
+      onClose_(std::move(onClose)),
+      launchAtLogin_(LaunchAtLogin::isEnabled()) {
+    setFixedWidth(width);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(inset, inset, inset, inset);
+    root->setSpacing(18);
+
+    auto* setting = new QVBoxLayout;
+    setting->setSpacing(6);
+    checkbox_ = new QCheckBox(QStringLiteral("Запускать при входе"));
+    checkbox_->setFont(tk::font(13, tk::Weight::medium));
+    connect(checkbox_, &QCheckBox::clicked, this, [this](bool value) { setLaunchAtLogin(value); });
+    setting->addWidget(checkbox_);
+    auto* explanation = tk::makeLabel(
+        QStringLiteral(
+            "Zorvik будет автоматически появляться в строке меню после входа в систему."),
+        tk::font(10.5), tk::label(tk::Level::secondary));
+    explanation->setWordWrap(true);
+    setting->addWidget(explanation);
+    errorLine_ = tk::makeLabel(errorMessage, tk::font(10.5), tk::system(tk::Tint::red));
+    errorLine_->setWordWrap(true);
+    setting->addWidget(errorLine_);
+    root->addLayout(setting);
+
+    root->addWidget(new tk::Divider);
+
+    auto* credits = new QHBoxLayout;
+    auto* author = new QVBoxLayout;
+    author->setSpacing(4);
+    author->addWidget(tk::makeLabel(QStringLiteral("Автор: ") + authorName, tk::font(10.5),
+                                    tk::label(tk::Level::secondary)));
+    auto* site = new QHBoxLayout;
+    site->setSpacing(4);
+    site->addWidget(new tk::SymbolView(QStringLiteral("globe"), 9, tk::label(tk::Level::primary)));
+    site->addWidget(tk::makeLink(siteText, siteUrl, tk::font(10.5)));
+    site->addStretch();
+    author->addLayout(site);
+    credits->addLayout(author);
+    credits->addStretch();
+    aboutButton_ = new QPushButton(QStringLiteral("О программе"));
+    aboutButton_->setAutoDefault(false);
+    connect(aboutButton_, &QPushButton::clicked, this, [this] {
+        if (onOpenAbout_) onOpenAbout_();
+    });
+    credits->addWidget(aboutButton_);
+    root->addLayout(credits);
+
+    auto* closing = new QHBoxLayout;
+    closing->addStretch();
+    doneButton_ = new QPushButton(QStringLiteral("Готово"));
+    doneButton_->setDefault(true);  // Return, once the view sits in a dialog window
+    connect(doneButton_, &QPushButton::clicked, this, [this] {
+        if (onClose_) onClose_();
+    });
+    closing->addWidget(doneButton_);
+    root->addLayout(closing);
+
+    refresh();
+}
+
+void SettingsView::setLaunchAtLogin(bool value) {
+    launchAtLogin_ = value;
+    refresh();
+    try {
+        LaunchAtLogin::set(value);
+        errorText_.reset();
+    } catch (const std::exception&) {
+        // The system's reason is not shown; the box returns to what the system holds.
+        launchAtLogin_ = LaunchAtLogin::isEnabled();
+        errorText_ = errorMessage;
+    }
+    refresh();
+}
+
+void SettingsView::refresh() {
+    checkbox_->setChecked(launchAtLogin_);
+    errorLine_->setVisible(errorText_.has_value());
+    if (errorText_) errorLine_->setText(*errorText_);
+}
+
+}  // namespace zorvik

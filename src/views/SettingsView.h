@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace zorvik {
+
+// The settings window's content: the launch-at-login checkbox with its explanation and
+// error line, the author line with the link, "О программе" and "Готово" (Return).
+class SettingsView final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int width = 430;
+    static constexpr int inset = 22;
+    static const QString errorMessage;
+    static const QString authorName;
+    static const QString siteText;
+    static const QString siteUrl;
+
+    // Reads the launch-at-login state once; starts without an error line.
+    SettingsView(std::function<void()> onOpenAbout, std::function<void()> onClose,
+                 QWidget* parent = nullptr);
+
+    bool launchAtLogin() const { return launchAtLogin_; }
+    const std::optional<QString>& errorText() const { return errorText_; }
+    QCheckBox* checkbox() const { return checkbox_; }
+    QLabel* errorLine() const { return errorLine_; }
+    QPushButton* aboutButton() const { return aboutButton_; }
+    QPushButton* doneButton() const { return doneButton_; }
+
+    // What the checkbox does when the user changes it to `value`.
+    void setLaunchAtLogin(bool value);
+
+  private:
+    void refresh();
+
+    std::function<void()> onOpenAbout_;
+    std::function<void()> onClose_;
+    bool launchAtLogin_ = false;
+    std::optional<QString> errorText_;
+
+    QCheckBox* checkbox_ = nullptr;
+    QLabel* errorLine_ = nullptr;
+    QPushButton* aboutButton_ = nullptr;
+    QPushButton* doneButton_ = nullptr;
+};
+
+}  // namespace zorvik
