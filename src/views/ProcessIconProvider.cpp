@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "views/Toolkit.h"
+
 namespace zorvik {
 namespace {
 
@@ -161,7 +163,9 @@ QIcon themeOrFileIcon(const std::string& name) {
 }  // namespace
 
 ProcessIconProvider& ProcessIconProvider::shared() {
-    static ProcessIconProvider provider(xdgDataDirs(), {});
+    static ProcessIconProvider provider(xdgDataDirs(), [] {
+        return QIcon(tk::symbolPixmap("gearshape.fill", 17, tk::label(tk::Level::secondary), 2.0));
+    });
     return provider;
 }
 
