@@ -20,7 +20,7 @@ namespace zorvik {
 //
 // Not thread-safe: the store calls sample() from one background queue, one scan at a time.
 class ProcessScanner final {
-public:
+  public:
     // ps output is reused for this long before ps runs again.
     static constexpr std::uint64_t psRefreshInterval = 15'000'000'000;
     // Counters older than this are not compared with: the next scan starts afresh.
@@ -35,7 +35,7 @@ public:
     // Runs ps once and parses its output; empty when ps cannot start or fails.
     static PSSnapshot loadPSSnapshot(platform::Host& host);
 
-private:
+  private:
     struct Counter {
         std::uint64_t startTime = 0;  // tells a reused pid apart
         std::uint64_t value = 0;

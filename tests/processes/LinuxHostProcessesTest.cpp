@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // A /proc tree built in a temporary directory for one test.
 class FakeProcTree {
-public:
+  public:
     FakeProcTree() {
         char pattern[] = "/tmp/zorvik-proc-XXXXXX";
         root_ = ::mkdtemp(pattern);
@@ -31,8 +31,8 @@ public:
     static std::string statLine(int pid, const std::string& comm, std::uint64_t utime,
                                 std::uint64_t stime, std::uint64_t start) {
         std::string line = std::to_string(pid) + " (" + comm + ") S 1 1 1 0 -1 4194560 0 0 0 0 " +
-                           std::to_string(utime) + " " + std::to_string(stime) +
-                           " 0 0 20 0 1 0 " + std::to_string(start) +
+                           std::to_string(utime) + " " + std::to_string(stime) + " 0 0 20 0 1 0 " +
+                           std::to_string(start) +
                            " 1000 200 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 0 0 0\n";
         return line;
     }
@@ -47,7 +47,7 @@ public:
     }
     const fs::path& root() const { return root_; }
 
-private:
+  private:
     fs::path root_;
 };
 
@@ -57,7 +57,9 @@ const ProcessEntry* find(const std::vector<ProcessEntry>& table, std::int32_t pi
     return nullptr;
 }
 
-std::uint64_t pageSize() { return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)); }
+std::uint64_t pageSize() {
+    return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
 
 TEST(LinuxHostProcesses, ReadsOneProcessFromStatStatmIoAndOwner) {
     FakeProcTree tree;

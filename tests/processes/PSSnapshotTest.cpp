@@ -47,27 +47,26 @@ TEST_P(PSLine, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PSLine,
-    ::testing::Values(
-        LineCase{"PathWithSpace", "  312   1.5  20480 /opt/My App/bin/app",
-                 PSEntry{1.5, 20480 * 1024, "/opt/My App/bin/app"}},
-        LineCase{"ThreeColumns", "77 0.0 1024", PSEntry{0.0, 1024 * 1024, ""}},
-        LineCase{"DashIsNoPath", "   77  0.0     0 -", PSEntry{0.0, 0, ""}},
-        LineCase{"DeletedExecutable", "77 0.0 4 /usr/bin/app (deleted)",
-                 PSEntry{0.0, 4096, "/usr/bin/app"}},
-        LineCase{"InnerSpacesKeptAfterThirdColumn", "77 2.0 1  /lead and  double",
-                 PSEntry{2.0, 1024, " /lead and  double"}},
-        LineCase{"TrailingSpaceOnly", "77 0.0 1024 ", PSEntry{0.0, 1024 * 1024, ""}},
-        LineCase{"PlusSign", "+77 250.5 3 /x", PSEntry{250.5, 3072, "/x"}},
-        LineCase{"InvalidUTF8Path", "77 0.0 1 /bin/\xFF",
-                 PSEntry{0.0, 1024, "/bin/\xEF\xBF\xBD"}},
-        LineCase{"LettersPid", "abc 0.0 1024 /x", std::nullopt},
-        LineCase{"DecimalComma", "77 1,5 1024 /x", std::nullopt},
-        LineCase{"TwoColumns", "77 0.0", std::nullopt},
-        LineCase{"NegativeRss", "77 0.0 -1 /x", std::nullopt},
-        LineCase{"PidOutOfRange", "2147483648 0.0 1 /x", std::nullopt},
-        LineCase{"RssTooLargeForBytes", "77 0.0 18014398509481984 /x", std::nullopt},
-        LineCase{"TabsAreNotSeparators", "77\t0.0\t1 /x", std::nullopt},
-        LineCase{"Empty", "", std::nullopt}),
+    ::testing::Values(LineCase{"PathWithSpace", "  312   1.5  20480 /opt/My App/bin/app",
+                               PSEntry{1.5, 20480 * 1024, "/opt/My App/bin/app"}},
+                      LineCase{"ThreeColumns", "77 0.0 1024", PSEntry{0.0, 1024 * 1024, ""}},
+                      LineCase{"DashIsNoPath", "   77  0.0     0 -", PSEntry{0.0, 0, ""}},
+                      LineCase{"DeletedExecutable", "77 0.0 4 /usr/bin/app (deleted)",
+                               PSEntry{0.0, 4096, "/usr/bin/app"}},
+                      LineCase{"InnerSpacesKeptAfterThirdColumn", "77 2.0 1  /lead and  double",
+                               PSEntry{2.0, 1024, " /lead and  double"}},
+                      LineCase{"TrailingSpaceOnly", "77 0.0 1024 ", PSEntry{0.0, 1024 * 1024, ""}},
+                      LineCase{"PlusSign", "+77 250.5 3 /x", PSEntry{250.5, 3072, "/x"}},
+                      LineCase{"InvalidUTF8Path", "77 0.0 1 /bin/\xFF",
+                               PSEntry{0.0, 1024, "/bin/\xEF\xBF\xBD"}},
+                      LineCase{"LettersPid", "abc 0.0 1024 /x", std::nullopt},
+                      LineCase{"DecimalComma", "77 1,5 1024 /x", std::nullopt},
+                      LineCase{"TwoColumns", "77 0.0", std::nullopt},
+                      LineCase{"NegativeRss", "77 0.0 -1 /x", std::nullopt},
+                      LineCase{"PidOutOfRange", "2147483648 0.0 1 /x", std::nullopt},
+                      LineCase{"RssTooLargeForBytes", "77 0.0 18014398509481984 /x", std::nullopt},
+                      LineCase{"TabsAreNotSeparators", "77\t0.0\t1 /x", std::nullopt},
+                      LineCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PSOutput, LaterLineForSamePidWins) {
@@ -103,8 +102,7 @@ TEST(LoadPSSnapshot, RunsPsWithCLocaleAndParsesItsOutput) {
     EXPECT_EQ(host.commands[0].program, "/bin/ps");
     EXPECT_EQ(host.commands[0].arguments,
               (std::vector<std::string>{"-axo", "pid=,%cpu=,rss=,exe="}));
-    EXPECT_EQ(host.commands[0].environment,
-              (testing::FakeHost::Env{{"LC_ALL", "C"}}));
+    EXPECT_EQ(host.commands[0].environment, (testing::FakeHost::Env{{"LC_ALL", "C"}}));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.at(42).cpu, 3.5);
     EXPECT_EQ(entries.at(42).rss, 102400u);

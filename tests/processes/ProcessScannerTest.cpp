@@ -26,7 +26,7 @@ ProcessUsage usage(std::uint64_t cpuTicks, std::uint64_t footprint,
 }
 
 class ProcessScannerTest : public ::testing::Test {
-protected:
+  protected:
     ProcessScannerTest() {
         host.nanosPerTick = 10'000'000.0;  // 100 ticks per second
         host.commandOutput = platform::CommandOutput{0, ""};
@@ -125,6 +125,17 @@ TEST_F(ProcessScannerTest, ReusedPidOrCounterGoingBackwardsIsANewProcess) {
     EXPECT_DOUBLE_EQ(list[1].diskPerSec.value_or(-1), 0.0);
 }
 
+TEST_F(ProcessScannerTest, ReusedPidWithLargerCountersIsStillANewProcess) {
+    setPS("12 6.0 100 /usr/bin/new\n");
+    host.table = std::vector{process(12, "old", 1000, usage(100, 4096, 1000), 500)};
+    scanner.sample();
+    host.clock += 2 * second;
+    host.table = std::vector{process(12, "new", 1000, usage(5000, 4096, 900000), 900)};
+    const auto list = scanner.sample();
+    EXPECT_EQ(list[0].cpu, 6.0);
+    EXPECT_EQ(list[0].diskPerSec, std::nullopt);
+}
+
 TEST_F(ProcessScannerTest, UnreadableIoGivesCpuButNoDiskRate) {
     host.table = std::vector{process(10, "daemon", 0, usage(100, 4096, std::nullopt))};
     scanner.sample();
@@ -155,7 +166,7 @@ TEST_F(ProcessScannerTest, ProcessWithoutCountersKeepsPsFiguresAndDropsItsHistor
 
 TEST_F(ProcessScannerTest, ExcludesKernelInitAndItself) {
     host.pid = 4242;
-    host.table = std::vector{process(0, "swapper"), process(1, "init"), process(2, "kthreadd"),
+    host.table = std::vector{process(0, "swapper"),   process(1, "init"), process(2, "kthreadd"),
                              process(4242, "zorvik"), process(-5, "odd"), process(300, "sh")};
     const auto list = scanner.sample();
     ASSERT_EQ(list.size(), 2u);
@@ -166,9 +177,9 @@ TEST_F(ProcessScannerTest, ExcludesKernelInitAndItself) {
 TEST_F(ProcessScannerTest, NameAndPathSources) {
     setPS("20 0.0 0 \n21 0.0 0 /opt/Tool Box/bin/tool box\n");
     host.paths = {{22, "/usr/lib/helper"}, {24, "/usr/bin/\xFFodd"}, {25, ""}};
-    host.table = std::vector{process(20, "kworker/0:1"), process(21, "tool"),
-                             process(22, "helper"), process(23, ""), process(24, "odd"),
-                             process(25, "empty"), process(26, "a\xC3")};
+    host.table = std::vector{
+        process(20, "kworker/0:1"), process(21, "tool"),  process(22, "helper"), process(23, ""),
+        process(24, "odd"),         process(25, "empty"), process(26, "a\xC3")};
     const auto list = scanner.sample();
     ASSERT_EQ(list.size(), 7u);
     // ps gave an empty path: it stays empty and the kernel is not asked.
@@ -188,8 +199,8 @@ TEST_F(ProcessScannerTest, NameAndPathSources) {
 
 TEST_F(ProcessScannerTest, SystemFlagComparesOwnerWithRealUid) {
     host.uid = 1000;
-    host.table = std::vector{process(10, "mine", 1000), process(11, "root", 0),
-                             process(12, "other", 1001)};
+    host.table =
+        std::vector{process(10, "mine", 1000), process(11, "root", 0), process(12, "other", 1001)};
     const auto list = scanner.sample();
     EXPECT_FALSE(list[0].isSystem);
     EXPECT_TRUE(list[1].isSystem);
@@ -251,7 +262,7 @@ TEST_F(ProcessScannerTest, FailedPsIsNotCachedAndTooOldSnapshotIsNotUsed) {
     host.clock += 16 * second;
     host.commandOutput = platform::CommandOutput{1, "10 9.0 1 /a\n"};
     auto list = scanner.sample();
-    EXPECT_EQ(list[0].cpu, 0.0);           // the old snapshot is too old to use
+    EXPECT_EQ(list[0].cpu, 0.0);  // the old snapshot is too old to use
     EXPECT_EQ(list[0].memory, std::nullopt);
     EXPECT_EQ(list[0].path, std::nullopt);
     EXPECT_EQ(host.callCount("runCommand"), 2);

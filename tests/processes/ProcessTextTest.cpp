@@ -18,16 +18,17 @@ TEST_P(RepairedUTF8, ReplacesInvalidSequences) {
 
 const std::string fffd = "\xEF\xBF\xBD";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RepairedUTF8,
-    ::testing::Values(TextCase{"bash", "bash"}, TextCase{"Монитор", "Монитор"},
-                      TextCase{"a\xFF" "b", "a" + fffd + "b"},
-                      TextCase{"\xC3", fffd},                        // cut short at the end
-                      TextCase{"\xC0\xAF", fffd},                    // overlong '/'
-                      TextCase{"\xED\xA0\x80x", fffd + "x"},         // surrogate
-                      TextCase{"\xF4\x90\x80\x80", fffd},            // above U+10FFFF
-                      TextCase{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-                      TextCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, RepairedUTF8,
+                         ::testing::Values(TextCase{"bash", "bash"}, TextCase{"Монитор", "Монитор"},
+                                           TextCase{"a\xFF"
+                                                    "b",
+                                                    "a" + fffd + "b"},
+                                           TextCase{"\xC3", fffd},      // cut short at the end
+                                           TextCase{"\xC0\xAF", fffd},  // overlong '/'
+                                           TextCase{"\xED\xA0\x80x", fffd + "x"},  // surrogate
+                                           TextCase{"\xF4\x90\x80\x80", fffd},     // above U+10FFFF
+                                           TextCase{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+                                           TextCase{"", ""}));
 
 TEST(LastPathComponent, Cases) {
     EXPECT_EQ(lastPathComponent("/usr/bin/bash"), "bash");

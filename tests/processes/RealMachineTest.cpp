@@ -22,7 +22,7 @@ namespace {
 
 // A child that spins on one processor with about 32 MiB of touched memory of its own.
 class BusyChild {
-public:
+  public:
     BusyChild() {
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -55,7 +55,7 @@ public:
         return reaped_ && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
@@ -66,7 +66,7 @@ const ProcInfo* find(const std::vector<ProcInfo>& list, std::int32_t pid) {
     return nullptr;
 }
 
-TEST(RealMachine, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
+TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     if (::access("/proc/self/stat", R_OK) != 0) GTEST_SKIP() << "no /proc";
     if (::access("/bin/ps", X_OK) != 0) GTEST_SKIP() << "no /bin/ps";
     BusyChild child;
@@ -127,7 +127,7 @@ TEST(RealMachine, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     store->panelDidClose();
 }
 
-TEST(RealMachine, ForceKillOfAProcessThatIsGoneReportsTheSystemText) {
+TEST(RealMachineProcesses, ForceKillOfAProcessThatIsGoneReportsTheSystemText) {
     // A pid that existed a moment ago and no longer does.
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);

@@ -46,7 +46,9 @@ ssize_t readSmallFile(int dirFd, const char* path, char* buffer, std::size_t cap
     return static_cast<ssize_t>(length);
 }
 
-bool vanished(int error) { return error == ENOENT || error == ESRCH; }
+bool vanished(int error) {
+    return error == ENOENT || error == ESRCH;
+}
 
 template <typename T>
 bool parseNumber(std::string_view text, T& value) {
@@ -212,11 +214,11 @@ std::optional<pid_t> spawn(const std::string& program, bool searchPath,
     if (stdoutFd >= 0) {
         ready &= ::posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO) == 0;
     } else {
-        ready &= ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
-                                                    O_WRONLY, 0) == 0;
+        ready &= ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY,
+                                                    0) == 0;
     }
-    ready &= ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY,
-                                                0) == 0;
+    ready &=
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0;
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
@@ -243,8 +245,7 @@ std::optional<pid_t> spawn(const std::string& program, bool searchPath,
 }  // namespace
 
 int LinuxHost::procDirectory() {
-    if (procFd_ < 0)
-        procFd_ = ::open(at("/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd_ < 0) procFd_ = ::open(at("/proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return procFd_;
 }
 
@@ -296,8 +297,12 @@ double LinuxHost::tickToNanos() {
     return 1e9 / static_cast<double>(ticksPerSecond > 0 ? ticksPerSecond : 100);
 }
 
-std::int32_t LinuxHost::ownPid() { return ::getpid(); }
-std::uint32_t LinuxHost::realUid() { return ::getuid(); }
+std::int32_t LinuxHost::ownPid() {
+    return ::getpid();
+}
+std::uint32_t LinuxHost::realUid() {
+    return ::getuid();
+}
 
 std::optional<CommandOutput> LinuxHost::runCommand(
     const std::string& program, const std::vector<std::string>& arguments,
