@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 // Children that sleep until they are killed; ended by their pids when this goes.
 class Sleepers {
-public:
+  public:
     explicit Sleepers(int count) {
         pids_.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
@@ -45,7 +45,7 @@ public:
     }
     std::size_t size() const { return pids_.size(); }
 
-private:
+  private:
     std::vector<pid_t> pids_;
 };
 
