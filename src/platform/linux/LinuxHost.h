@@ -43,6 +43,7 @@ private:
     // Joins the root with an absolute path such as "/proc/stat".
     std::string at(const std::string& path) const;
     // The open <root>/proc directory, opened on first use; -1 when it cannot be opened.
+    // The process readers that use it run on one thread at a time (the scan queue).
     int procDirectory();
 
     std::string root_;
