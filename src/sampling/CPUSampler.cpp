@@ -6,7 +6,7 @@ namespace zorvik {
 
 CPUSample CPUSampler::sample() {
     const auto ticks = host_.processorTicks();
-    if (!ticks) return {};
+    if (!ticks || ticks->empty()) return {};  // failure: `previous_` is kept
 
     std::vector<std::uint32_t> current;
     current.reserve(ticks->size() * 4);
@@ -21,8 +21,8 @@ CPUSample CPUSampler::sample() {
         for (std::size_t i = 0; i < n; ++i) {
             auto delta = [&](std::size_t k) {
                 // Unsigned 32-bit subtraction: a counter that wrapped still gives the true delta.
-                return static_cast<double>(static_cast<std::uint32_t>(current[4 * i + k] -
-                                                                      previous_[4 * i + k]));
+                return static_cast<double>(
+                    static_cast<std::uint32_t>(current[4 * i + k] - previous_[4 * i + k]));
             };
             const double busy = delta(0) + delta(1) + delta(3);
             const double all = busy + delta(2);

@@ -42,6 +42,9 @@ public:
 private:
     // Joins the root with an absolute path such as "/proc/stat".
     std::string at(const std::string& path) const;
+    // The open <root>/proc directory, opened on first use; -1 when it cannot be opened.
+    // The process readers that use it run on one thread at a time (the scan queue).
+    int procDirectory();
 
     std::string root_;
     int procFd_ = -1;  // open directory fd on <root>/proc, opened lazily by the process readers

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zorvik {
+
+// Text as the kernel and ps hand it over is raw bytes. These helpers turn it into the
+// texts the process list shows.
+
+// The bytes as UTF-8, every invalid sequence replaced by U+FFFD.
+std::string repairedUTF8(std::string_view bytes);
+
+// The last component of a path: "/usr/bin/bash" → "bash", "/usr/bin/" → "bin", "/" → "/".
+std::string lastPathComponent(std::string_view path);
+
+// The executable link of a process whose file was replaced or removed reads
+// "/path (deleted)"; the suffix is not part of the path.
+std::string_view withoutDeletedSuffix(std::string_view path);
+
+}  // namespace zorvik

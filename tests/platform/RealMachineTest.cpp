@@ -1,0 +1,248 @@
+// The metric readers on the running machine, checked against the system's own tools and
+// files read independently here. Figures move between two reads, so comparisons allow for
+// that; sources this machine does not have are skipped.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/LinuxHost.h"
+#include "sampling/CPUSampler.h"
+#include "sampling/DiskIOSampler.h"
+#include "sampling/GPUSampler.h"
+#include "sampling/MemorySampler.h"
+#include "sampling/VolumeSampler.h"
+#include "store/ManualRunLoop.h"
+#include "store/MonitorStore.h"
+
+extern char** environ;
+
+namespace zorvik {
+namespace {
+
+constexpr double mib = 1024.0 * 1024.0;
+
+// Runs a tool with an argument vector and the C locale; its standard output, or nothing
+// when it could not be run or failed.
+std::optional<std::string> runTool(std::vector<std::string> arguments) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> environment = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int spawned =
+        ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    std::string output;
+    if (spawned == 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            output.append(buffer, n);
+    }
+    ::close(pipeFds[0]);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return output;
+}
+
+// The whitespace-separated fields of the first line starting with `label`.
+std::vector<std::string> fieldsOfLine(const std::string& text, const std::string& label) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(label, 0) != 0) continue;
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) fields.push_back(word);
+        return fields;
+    }
+    return {};
+}
+
+TEST(RealMachine, MemoryAgreesWithFree) {
+    platform::LinuxHost host;
+    const auto sample = MemorySampler(host).sample();
+    const auto output = runTool({"free", "-b"});
+    if (!output) GTEST_SKIP() << "free is not available";
+    // Mem: total used free shared buff/cache available
+    const auto fields = fieldsOfLine(*output, "Mem:");
+    ASSERT_GE(fields.size(), 7u) << *output;
+    const double total = std::stod(fields[1]);
+    const double available = std::stod(fields[6]);
+    EXPECT_EQ(static_cast<double>(sample.total), total);
+    EXPECT_GT(sample.used, 0u);
+    EXPECT_NEAR(static_cast<double>(sample.used), total - available, 32 * mib);
+}
+
+TEST(RealMachine, VolumeAgreesWithDf) {
+    platform::LinuxHost host;
+    const auto sample = VolumeSampler(host).sample();
+    ASSERT_GT(sample.total, 0u);
+
+    // Where / is a tmpfs or overlay the home directory's file system is the one shown.
+    std::string measured = "/";
+    struct statfs fs {};
+    if (::statfs("/", &fs) == 0 && (fs.f_type == 0x01021994 || fs.f_type == 0x794c7630)) {
+        const char* home = std::getenv("HOME");
+        if (!home) GTEST_SKIP() << "/ is a tmpfs or overlay and HOME is unset";
+        measured = home;
+    }
+    const auto output = runTool({"df", "-B1", measured});
+    if (!output) GTEST_SKIP() << "df is not available";
+    // Filesystem 1B-blocks Used Available Use% Mounted-on, on the second line.
+    std::istringstream lines(*output);
+    std::string header, line;
+    std::getline(lines, header);
+    std::getline(lines, line);
+    std::istringstream words(line);
+    std::string device, blocks, used, available;
+    words >> device >> blocks >> used >> available;
+    ASSERT_FALSE(available.empty()) << *output;
+    EXPECT_EQ(static_cast<double>(sample.total), std::stod(blocks));
+    EXPECT_NEAR(static_cast<double>(sample.free), std::stod(available), 64 * mib);
+}
+
+// Busy and all ticks over every processor, from /proc/stat read here by hand.
+struct TickTotals {
+    double busy = 0;
+    double all = 0;
+    int processors = 0;
+};
+
+TickTotals readTickTotals() {
+    std::ifstream stat("/proc/stat");
+    TickTotals totals;
+    for (std::string line; std::getline(stat, line);) {
+        if (line.rfind("cpu", 0) != 0) break;
+        if (line.rfind("cpu ", 0) == 0) continue;
+        std::istringstream words(line);
+        std::string label;
+        double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
+               steal = 0;
+        words >> label >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
+        const double busy = user + nice + system + irq + softirq + steal;
+        totals.busy += busy;
+        totals.all += busy + idle + iowait;
+        ++totals.processors;
+    }
+    return totals;
+}
+
+TEST(RealMachine, CpuBusyShareUnderALoadAgreesWithTheKernelCounters) {
+    platform::LinuxHost host;
+    CPUSampler sampler(host);
+    const auto before = readTickTotals();
+    const auto seed = sampler.sample();
+    ASSERT_EQ(static_cast<long>(seed.cores.size()), ::sysconf(_SC_NPROCESSORS_ONLN));
+    ASSERT_EQ(static_cast<int>(seed.cores.size()), before.processors);
+
+    // Keep one processor busy for half a second of real time: the kernel's counters only
+    // move with real time, so this measurement cannot run on a virtual clock.
+    std::atomic<bool> stop = false;
+    std::thread spinner([&stop] {
+        volatile std::uint64_t sink = 0;
+        while (!stop.load(std::memory_order_relaxed)) sink = sink + 1;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto sample = sampler.sample();
+    const auto after = readTickTotals();
+    stop = true;
+    spinner.join();
+
+    ASSERT_GT(after.all, before.all);
+    const double expected = (after.busy - before.busy) / (after.all - before.all) * 100.0;
+    EXPECT_NEAR(sample.total, expected, 5.0);
+    // One spinning thread out of the processors at least.
+    EXPECT_GT(sample.total, 100.0 / static_cast<double>(sample.cores.size()) * 0.6);
+    for (double core : sample.cores) {
+        EXPECT_GE(core, 0.0);
+        EXPECT_LE(core, 100.0);
+    }
+}
+
+TEST(RealMachine, DiskCountersAgreeWithEachDisksOwnStatistics) {
+    platform::LinuxHost host;
+    const auto disks = host.blockDeviceCounters();
+    ASSERT_TRUE(disks);
+    if (disks->empty()) GTEST_SKIP() << "no physical disks";
+    for (const auto& disk : *disks) {
+        EXPECT_FALSE(disk.name.starts_with("loop") || disk.name.starts_with("zram") ||
+                     disk.name.starts_with("dm-"))
+            << disk.name;
+        // /sys/block/NAME/stat: reads merged sectors ms writes merged sectors ...
+        std::ifstream stat("/sys/block/" + disk.name + "/stat");
+        double reads = 0, readsMerged = 0, sectorsRead = 0, readMs = 0, writes = 0,
+               writesMerged = 0, sectorsWritten = 0;
+        ASSERT_TRUE(stat >> reads >> readsMerged >> sectorsRead >> readMs >> writes >>
+                    writesMerged >> sectorsWritten)
+            << disk.name;
+        EXPECT_NEAR(static_cast<double>(disk.bytesRead), sectorsRead * 512, 64 * mib);
+        EXPECT_NEAR(static_cast<double>(disk.bytesWritten), sectorsWritten * 512, 64 * mib);
+        EXPECT_LE(static_cast<double>(disk.bytesRead), sectorsRead * 512);
+    }
+}
+
+TEST(RealMachine, GpuFigureWhenThereIsOne) {
+    platform::LinuxHost host;
+    const auto accelerators = host.acceleratorStatistics();
+    ASSERT_TRUE(accelerators);
+    const auto figure = GPUSampler(host).sample();
+    if (!figure) GTEST_SKIP() << "no graphics accelerator reports its utilisation here";
+    EXPECT_GE(*figure, 0.0);
+    EXPECT_LE(*figure, 100.0);
+}
+
+TEST(RealMachine, StoreTicksOnTheRealHost) {
+    platform::LinuxHost host;
+    ManualRunLoop loop;
+    auto store = MonitorStore::create(host, loop);
+    int statusChanges = 0;
+    store->onStatusChange = [&statusChanges] { ++statusChanges; };
+    store->start();
+
+    EXPECT_EQ(statusChanges, 1);
+    EXPECT_EQ(static_cast<long>(store->cpuCores().size()), ::sysconf(_SC_NPROCESSORS_ONLN));
+    EXPECT_EQ(store->ramTotal(), static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                                     static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)));
+    EXPECT_GT(store->ramPercent(), 0.0);
+    EXPECT_LE(store->ramPercent(), 100.0);
+    EXPECT_GT(store->ssdTotal(), 0u);
+    EXPECT_GT(store->ssdPercent(), 0.0);
+    EXPECT_LT(store->ssdPercent(), 100.0);
+
+    loop.advance(std::chrono::seconds(1));
+    EXPECT_EQ(store->tickCount(), 2);
+    EXPECT_EQ(statusChanges, 2);
+    EXPECT_GE(store->cpu(), 0.0);
+    EXPECT_LE(store->cpu(), 100.0);
+    EXPECT_GE(store->diskRead(), 0.0);
+    EXPECT_GE(store->diskWrite(), 0.0);
+}
+
+}  // namespace
+}  // namespace zorvik

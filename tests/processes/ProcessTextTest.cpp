@@ -1,0 +1,49 @@
+#include "processes/ProcessText.h"
+
+#include <gtest/gtest.h>
+
+namespace zorvik {
+namespace {
+
+struct TextCase {
+    std::string input;
+    std::string expected;
+};
+
+class RepairedUTF8 : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(RepairedUTF8, ReplacesInvalidSequences) {
+    EXPECT_EQ(repairedUTF8(GetParam().input), GetParam().expected);
+}
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+INSTANTIATE_TEST_SUITE_P(Cases, RepairedUTF8,
+                         ::testing::Values(TextCase{"bash", "bash"}, TextCase{"Монитор", "Монитор"},
+                                           TextCase{"a\xFF"
+                                                    "b",
+                                                    "a" + fffd + "b"},
+                                           TextCase{"\xC3", fffd},      // cut short at the end
+                                           TextCase{"\xC0\xAF", fffd},  // overlong '/'
+                                           TextCase{"\xED\xA0\x80x", fffd + "x"},  // surrogate
+                                           TextCase{"\xF4\x90\x80\x80", fffd},     // above U+10FFFF
+                                           TextCase{"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+                                           TextCase{"", ""}));
+
+TEST(LastPathComponent, Cases) {
+    EXPECT_EQ(lastPathComponent("/usr/bin/bash"), "bash");
+    EXPECT_EQ(lastPathComponent("/opt/My App/bin/my app"), "my app");
+    EXPECT_EQ(lastPathComponent("/usr/bin/"), "bin");
+    EXPECT_EQ(lastPathComponent("/"), "/");
+    EXPECT_EQ(lastPathComponent("relative"), "relative");
+}
+
+TEST(WithoutDeletedSuffix, OnlyTheTrailingMarkerGoes) {
+    EXPECT_EQ(withoutDeletedSuffix("/usr/bin/app (deleted)"), "/usr/bin/app");
+    EXPECT_EQ(withoutDeletedSuffix("/usr/bin/app (deleted) x"), "/usr/bin/app (deleted) x");
+    EXPECT_EQ(withoutDeletedSuffix("/usr/bin/app"), "/usr/bin/app");
+    EXPECT_EQ(withoutDeletedSuffix(" (deleted)"), " (deleted)");
+}
+
+}  // namespace
+}  // namespace zorvik
