@@ -1,13 +1,272 @@
 #include "views/PanelView.h"
 
+#include <unistd.h>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "format/Fmt.h"
+#include "views/MetricTile.h"
+#include "views/PanelPresentation.h"
+#include "views/ProcessListView.h"
+#include "views/ToastView.h"
+#include "views/Toolkit.h"
+
 namespace zorvik {
 
-// The panel's content is being built; for now an empty panel of the popover's size.
+// "Диск ↓ 12 КБ/с ↑ 3 МБ/с", pushed to the left edge.
+class DiskActivityLine final : public QWidget {
+  public:
+    explicit DiskActivityLine(QWidget* parent)
+        : QWidget(parent),
+          labelFont_(tk::font(8.5, tk::Weight::semibold)),
+          figureFont_(tk::font(9, tk::Weight::medium, tk::Design::standard, true)) {
+        setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(figureFont_).height())));
+    }
+    void setSpeeds(const QString& read, const QString& write) {
+        if (read == read_ && write == write_) return;
+        read_ = read;
+        write_ = write;
+        update();
+    }
+    const QString& read() const { return read_; }
+    const QString& write() const { return write_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const double mid = height() / 2.0;
+        auto baseline = [mid](const QFont& font) {
+            const QFontMetricsF m(font);
+            return mid - m.height() / 2 + m.ascent();
+        };
+        double x = 0;
+        painter.setPen(tk::label(tk::Level::tertiary));
+        x += tk::drawText(painter, QPointF(x, baseline(labelFont_)), QStringLiteral("Диск"),
+                          labelFont_);
+        const double arrow = tk::symbolSide(7.5);
+        const QColor colour = tk::label(tk::Level::secondary);
+        for (const auto& [symbol, text] :
+             {std::pair{"arrow.down", read_}, std::pair{"arrow.up", write_}}) {
+            x += 12;
+            tk::drawSymbol(painter, symbol, QRectF(x, mid - arrow / 2, arrow, arrow), colour,
+                           tk::Weight::bold);
+            x += arrow + 3;
+            painter.setPen(colour);
+            x += tk::drawText(painter, QPointF(x, baseline(figureFont_)), text, figureFont_);
+        }
+    }
+
+  private:
+    QFont labelFont_;
+    QFont figureFont_;
+    QString read_;
+    QString write_;
+};
+
+namespace {
+
+// A plain button drawn as its text only (the footer's "Монитор активности").
+class TextButton final : public QAbstractButton {
+  public:
+    TextButton(const QString& text, const QFont& font, QWidget* parent) : QAbstractButton(parent) {
+        setText(text);
+        setFont(font);
+        setFocusPolicy(Qt::NoFocus);
+        const QFontMetricsF metrics(font);
+        setFixedSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + 1,
+                     static_cast<int>(std::ceil(metrics.height())));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(isDown() ? tk::label(tk::Level::secondary) : tk::label(tk::Level::tertiary));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+QPixmap applicationIcon() {
+    const QIcon icon = QGuiApplication::windowIcon();
+    if (!icon.isNull()) return icon.pixmap(19, 19);
+    QPixmap symbol = tk::symbolPixmap("waveform.path.ecg", 19, tk::label(tk::Level::primary), 2.0);
+    if (!symbol.isNull()) return symbol;
+    QPixmap empty(19, 19);
+    empty.fill(Qt::transparent);
+    return empty;
+}
+
+QBoxLayout* insetRow(QBoxLayout* layout, int left, int top, int right, int bottom) {
+    layout->setContentsMargins(left, top, right, bottom);
+    return layout;
+}
+
+}  // namespace
+
 PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), actions_(std::move(actions)) {
     setFixedSize(400, 580);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header: icon, name and the three round buttons.
+    auto* header = insetRow(new QHBoxLayout(), 14, 12, 14, 10);
+    header->setSpacing(7);
+    auto* icon = new QLabel(this);
+    icon->setFixedSize(19, 19);
+    icon->setScaledContents(true);
+    icon->setPixmap(applicationIcon());
+    header->addWidget(icon);
+    header->addWidget(tk::makeLabel(QStringLiteral("Zorvik"), tk::font(12.5, tk::Weight::semibold),
+                                    tk::label(tk::Level::primary), this));
+    header->addStretch(1);
+    struct HeaderButton {
+        const char* symbol;
+        const char* help;
+        const char* objectName;
+        std::function<void()> PanelActions::*action;
+    };
+    for (const HeaderButton& b :
+         {HeaderButton{"info.circle", "О программе", "aboutButton", &PanelActions::openAbout},
+          HeaderButton{"gearshape", "Настройки", "settingsButton", &PanelActions::openSettings},
+          HeaderButton{"power", "Завершить Zorvik", "quitButton", &PanelActions::quit}}) {
+        auto* button = new tk::SymbolButton(QString::fromUtf8(b.symbol), 11, 22, this);
+        button->setObjectName(QString::fromUtf8(b.objectName));
+        button->setSymbolColour(tk::label(tk::Level::secondary));
+        tk::setHelp(button, QString::fromUtf8(b.help));
+        connect(button, &QAbstractButton::clicked, this, [this, action = b.action] {
+            if (const auto& callback = actions_.*action) callback();
+        });
+        header->addWidget(button);
+    }
+    root->addLayout(header);
+
+    // The four tiles share the row's width.
+    auto* metrics = insetRow(new QHBoxLayout(), 14, 0, 14, 0);
+    metrics->setSpacing(14);
+    for (auto& tile : tiles_) {
+        tile = new MetricTile(this);
+        metrics->addWidget(tile, 1, Qt::AlignTop);
+    }
+    root->addLayout(metrics);
+
+    auto* disk = insetRow(new QHBoxLayout(), 14, 8, 14, 0);
+    diskLine_ = new DiskActivityLine(this);
+    disk->addWidget(diskLine_);
+    root->addLayout(disk);
+
+    auto* divider = insetRow(new QVBoxLayout(), 0, 10, 0, 0);
+    divider->addWidget(new tk::Divider(0.5, this));
+    root->addLayout(divider);
+
+    processList_ = new ProcessListView(this);
+    processList_->onSort = [this](SortMode mode) { store_->setSortMode(mode); };
+    processList_->onKill = [this](const ProcInfo& process) { store_->forceKill(process); };
+    root->addWidget(processList_);
+    root->addStretch(1);
+
+    // Footer: the kill button's legend and the desktop's process monitor.
+    auto* footer = insetRow(new QHBoxLayout(), 14, 9, 14, 9);
+    footer->setSpacing(5);
+    const QFont footerFont = tk::font(9);
+    footer->addWidget(new tk::SymbolView(QStringLiteral("xmark.circle.fill"), 8,
+                                         tk::label(tk::Level::tertiary), tk::Weight::regular,
+                                         this));
+    footer->addWidget(tk::makeLabel(QStringLiteral("принудительное завершение"), footerFont,
+                                    tk::label(tk::Level::tertiary), this));
+    footer->addStretch(1);
+    auto* monitor = new TextButton(QStringLiteral("Монитор активности"), footerFont, this);
+    monitor->setObjectName(QStringLiteral("monitorButton"));
+    connect(monitor, &QAbstractButton::clicked, this, [] { openSystemMonitor(); });
+    footer->addWidget(monitor);
+    root->addLayout(footer);
+
+    toast_ = new ToastView(this);
+    toast_->move(0, 0);
+
+    observerToken_ = store_->addObserver([this](StoreProperty) { scheduleRefresh(); });
+    refresh();
 }
 
-PanelView::~PanelView() = default;
+PanelView::~PanelView() {
+    store_->removeObserver(observerToken_);
+}
+
+void PanelView::scheduleRefresh() {
+    if (!isVisible()) {
+        stale_ = true;  // caught up in showEvent
+        return;
+    }
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshQueued_ = false;
+            if (isVisible()) {
+                refresh();
+            } else {
+                stale_ = true;
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void PanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) refresh();
+}
+
+void PanelView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    toast_->raise();
+}
+
+void PanelView::refresh() {
+    stale_ = false;
+    ++refreshCount_;
+    const MonitorStore& store = *store_;
+
+    const auto tiles = metricTiles(metricFigures(store, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    for (std::size_t i = 0; i < tiles.size(); ++i) tiles_[i]->setContent(tiles[i]);
+
+    diskLine_->setSpeeds(QString::fromStdString(Fmt::speed(store.diskRead())),
+                         QString::fromStdString(Fmt::speed(store.diskWrite())));
+
+    processList_->setContent(store.visibleProcesses(), store.sortMode());
+
+    toast_->setMessage(store.message(), store.messageAnimation());
+}
+
+QString PanelView::diskReadText() const {
+    return diskLine_->read();
+}
+QString PanelView::diskWriteText() const {
+    return diskLine_->write();
+}
+
+std::optional<QString> firstInstalledMonitor(const std::function<QString(const QString&)>& find) {
+    for (const char* name : systemMonitors) {
+        const QString path = find(QString::fromUtf8(name));
+        if (!path.isEmpty()) return path;
+    }
+    return std::nullopt;
+}
+
+void openSystemMonitor() {
+    const auto program = firstInstalledMonitor(
+        [](const QString& name) { return QStandardPaths::findExecutable(name); });
+    if (program) QProcess::startDetached(*program, {});
+}
 
 }  // namespace zorvik

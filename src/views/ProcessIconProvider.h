@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QIcon>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "processes/ProcInfo.h"
+
+namespace zorvik {
+
+// The small picture at the start of a process row. A process inside an application bundle
+// shows the bundle's icon, any other executable the icon of the desktop entry that starts it
+// (looked up in the icon theme), else a generic executable icon; a process without a path
+// shows the gear. Icons are looked up once per location and kept for the run.
+//
+// Main thread only: the cache has no lock.
+class ProcessIconProvider final {
+  public:
+    using ImageSource = std::function<QIcon()>;
+
+    // The one instance of the application, over the XDG data directories.
+    static ProcessIconProvider& shared();
+
+    // `dataDirs` are searched for applications/*.desktop in order (first entry wins);
+    // `gear` draws the picture for processes without a path.
+    ProcessIconProvider(std::vector<std::string> dataDirs, ImageSource gear);
+
+    QIcon icon(const ProcInfo& process);
+
+    // Locations looked up so far (cache misses).
+    std::size_t fetchCount() const { return fetchCount_; }
+
+    // The location whose icon stands for an executable: the outermost component ending in
+    // ".app" (the bundle), else the path itself.
+    static std::string iconLocation(std::string_view path);
+
+    // The Icon of an application's desktop entry and the programs it names (Exec's program,
+    // TryExec), or nothing when the text is not a usable application entry.
+    struct DesktopEntry {
+        std::vector<std::string> programs;
+        std::string icon;
+    };
+    static std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
+
+    // The program an Exec line starts: its first argument, unquoted, after an `env` prefix.
+    static std::string execProgram(std::string_view exec);
+
+    // The Icon value of the desktop entry that starts `location`, or empty.
+    std::string iconNameFor(const std::string& location);
+
+  private:
+    QIcon fetch(const std::string& location);
+    void buildIndex();
+    void indexProgram(const std::string& program, const std::string& icon);
+
+    std::vector<std::string> dataDirs_;
+    ImageSource gear_;
+    bool indexed_ = false;
+    std::unordered_map<std::string, std::string> iconByPath_;  // resolved program path → Icon
+    std::unordered_map<std::string, std::string> iconByName_;  // bare program name → Icon
+    std::map<std::string, QIcon> cache_;
+    std::size_t fetchCount_ = 0;
+};
+
+}  // namespace zorvik

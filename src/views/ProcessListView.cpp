@@ -1,0 +1,323 @@
+#include "views/ProcessListView.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+#include <unordered_set>
+
+#include "views/MetricTile.h"
+#include "views/PanelPresentation.h"
+#include "views/ProcessRow.h"
+#include "views/Toolkit.h"
+
+namespace zorvik {
+
+namespace {
+
+constexpr int listInset = 6;
+constexpr int rowSpacing = 1;
+constexpr double sideInset = 14;
+
+// One chip of the sort control.
+class SortChip final : public QAbstractButton {
+  public:
+    SortChip(SortMode mode, QWidget* parent) : QAbstractButton(parent), mode_(mode) {
+        setText(QString::fromUtf8(rawValue(mode).data(), rawValue(mode).size()));
+        setFocusPolicy(Qt::NoFocus);
+        setCurrent(SortMode::cpu);
+    }
+
+    void setCurrent(SortMode current) {
+        const ChipStyle style = chipStyle(mode_, current);
+        if (style == style_ && !font_.family().isEmpty()) return;
+        style_ = style;
+        font_ = tk::font(10, style_.semibold ? tk::Weight::semibold : tk::Weight::regular);
+        // The chip keeps the semibold width so that selecting it does not shift its neighbours.
+        const QFont widest = tk::font(10, tk::Weight::semibold);
+        const QFontMetricsF metrics(widest);
+        setFixedSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text()) + 2 * 9)),
+                     static_cast<int>(std::ceil(metrics.height() + 2 * 3.5)));
+        update();
+    }
+    const ChipStyle& style() const { return style_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (style_.background.role != ColorRole::clear)
+            tk::fillRoundedRect(painter, QRectF(rect()), 5.5, roleColor(style_.background));
+        painter.setPen(roleColor(style_.text));
+        painter.setFont(font_);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+  private:
+    SortMode mode_;
+    ChipStyle style_;
+    QFont font_;
+};
+
+// The faint track behind the chips.
+class SortControl final : public QWidget {
+  public:
+    explicit SortControl(QWidget* parent) : QWidget(parent) {
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->setSpacing(1);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        tk::fillRoundedRect(painter, QRectF(rect()), 7.5, tk::primary(0.06));
+    }
+};
+
+}  // namespace
+
+// "ПРОЦЕСС", "CPU", "ПАМЯТЬ"/"ДИСК" over the row columns (widths 48, 62, 16, spacing 8).
+class ColumnHeader final : public QWidget {
+  public:
+    explicit ColumnHeader(QWidget* parent)
+        : QWidget(parent), font_(tk::font(8, tk::Weight::semibold)) {
+        const QFontMetricsF metrics(font_);
+        setFixedHeight(static_cast<int>(std::ceil(metrics.height() + 4)));
+    }
+    void setMode(SortMode mode) {
+        const QString caption = QString::fromStdString(secondColumnCaption(mode));
+        if (caption == second_) return;
+        second_ = caption;
+        update();
+    }
+    const QString& second() const { return second_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(tk::label(tk::Level::tertiary));
+        painter.setFont(font_);
+        const double lineHeight = height() - 4;  // bottom inset 4
+        const double right = width() - sideInset;
+        const QRectF kill(right - 16, 0, 16, lineHeight);
+        const QRectF second(kill.left() - 8 - 62, 0, 62, lineHeight);
+        const QRectF cpu(second.left() - 8 - 48, 0, 48, lineHeight);
+        const QRectF process(sideInset, 0, std::max(0.0, cpu.left() - 8 - sideInset), lineHeight);
+        painter.drawText(process, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("ПРОЦЕСС"));
+        painter.drawText(cpu, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("CPU"));
+        painter.drawText(second, Qt::AlignRight | Qt::AlignVCenter, second_);
+    }
+
+  private:
+    QFont font_;
+    QString second_ = QStringLiteral("ПАМЯТЬ");
+};
+
+// A small spinner and "Сканирование процессов…"; it animates only while shown.
+class EmptyState final : public QWidget {
+  public:
+    explicit EmptyState(QWidget* parent) : QWidget(parent), font_(tk::font(10)) {
+        timer_.setInterval(80);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            step_ = (step_ + 1) % 12;
+            update(spinnerRect().toAlignedRect());
+        });
+    }
+    static QString text() { return QStringLiteral("Сканирование процессов…"); }
+    int preferredHeight() const {
+        return static_cast<int>(std::ceil(spinnerSide + 6 + QFontMetricsF(font_).height()));
+    }
+
+  protected:
+    void showEvent(QShowEvent*) override { timer_.start(); }
+    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF spinner = spinnerRect();
+        const QPointF centre = spinner.center();
+        for (int i = 0; i < 12; ++i) {
+            const double angle = (i * 30.0 - 90.0) * M_PI / 180.0;
+            const int age = (step_ - i + 12) % 12;
+            QPen pen(tk::primary(0.15 + 0.6 * (1.0 - age / 12.0)), 1.6);
+            pen.setCapStyle(Qt::RoundCap);
+            painter.setPen(pen);
+            const QPointF direction(std::cos(angle), std::sin(angle));
+            painter.drawLine(centre + direction * (spinnerSide * 0.25),
+                             centre + direction * (spinnerSide * 0.47));
+        }
+        painter.setPen(tk::label(tk::Level::secondary));
+        painter.setFont(font_);
+        painter.drawText(QRectF(0, spinner.bottom() + 6, width(), QFontMetricsF(font_).height()),
+                         Qt::AlignHCenter | Qt::AlignTop, text());
+    }
+
+  private:
+    static constexpr double spinnerSide = 16;
+    QRectF spinnerRect() const {
+        return QRectF((width() - spinnerSide) / 2, 0, spinnerSide, spinnerSide);
+    }
+
+    QFont font_;
+    QTimer timer_;
+    int step_ = 0;
+};
+
+// The scrolled content: rows placed by hand, one after the other.
+class RowsCanvas final : public QWidget {
+  public:
+    std::function<void()> onResize;
+    using QWidget::QWidget;
+
+  protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (onResize) onResize();
+    }
+};
+
+ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Heading: "Процессы" and the sort chips.
+    auto* heading = new QHBoxLayout();
+    heading->setContentsMargins(14, 12, 14, 8);
+    heading->addWidget(tk::makeLabel(QStringLiteral("Процессы"), tk::font(12, tk::Weight::semibold),
+                                     tk::label(tk::Level::primary), this));
+    heading->addStretch(1);
+    auto* sortControl = new SortControl(this);
+    for (const SortMode mode : allSortModes) {
+        auto* chip = new SortChip(mode, sortControl);
+        sortControl->layout()->addWidget(chip);
+        connect(chip, &QAbstractButton::clicked, this, [this, mode] {
+            if (onSort) onSort(mode);
+        });
+        chips_.push_back(chip);
+    }
+    heading->addWidget(sortControl);
+    column->addLayout(heading);
+
+    columnHeader_ = new ColumnHeader(this);
+    column->addWidget(columnHeader_);
+
+    // The list area, with a thin scroll indicator laid over its right edge so that the
+    // row columns stay under their captions.
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setFixedHeight(listHeight);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->viewport()->setAutoFillBackground(false);
+    canvas_ = new RowsCanvas();
+    canvas_->setAutoFillBackground(false);
+    canvas_->onResize = [this] { layoutRows(); };
+    scrollArea_->setWidget(canvas_);
+    column->addWidget(scrollArea_);
+
+    auto* indicator = new QScrollBar(Qt::Vertical, scrollArea_);
+    indicator->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical{width:6px;background:transparent;margin:2px 0 2px 0;}"
+        "QScrollBar::handle:vertical{background:rgba(128,128,128,110);border-radius:3px;"
+        "min-height:24px;}"
+        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"));
+    QScrollBar* inner = scrollArea_->verticalScrollBar();
+    connect(inner, &QScrollBar::rangeChanged, indicator,
+            [indicator, inner, this](int min, int max) {
+                indicator->setRange(min, max);
+                indicator->setPageStep(inner->pageStep());
+                indicator->setVisible(max > min);
+                indicator->setGeometry(scrollArea_->width() - 7, 0, 6, scrollArea_->height());
+                indicator->raise();
+            });
+    connect(inner, &QScrollBar::valueChanged, indicator, &QScrollBar::setValue);
+    connect(indicator, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+    indicator->hide();
+
+    emptyState_ = new EmptyState(canvas_);
+    layoutRows();
+}
+
+ProcessListView::~ProcessListView() = default;
+
+void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMode mode) {
+    mode_ = mode;
+    for (std::size_t i = 0; i < chips_.size(); ++i)
+        static_cast<SortChip*>(chips_[i])->setCurrent(mode);
+    columnHeader_->setMode(mode);
+
+    std::unordered_set<std::int32_t> listed;
+    std::vector<ProcessRow*> order;
+    order.reserve(processes.size());
+    for (const ProcInfo& process : processes) {
+        // One row per pid: a repeated pid (a malformed list) shows once.
+        if (!listed.insert(process.pid).second) continue;
+        ProcessRow*& row = rows_[process.pid];
+        if (!row) {
+            row = new ProcessRow(canvas_);
+            row->show();
+        }
+        row->setProcess(process, mode, [this, process] {
+            if (onKill) onKill(process);
+        });
+        order.push_back(row);
+    }
+    // A pid that left the list takes its row, and the row's state, with it.
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (listed.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->hide();
+        it->second->deleteLater();
+        it = rows_.erase(it);
+    }
+    order_ = std::move(order);
+    layoutRows();
+}
+
+void ProcessListView::layoutRows() {
+    const int width = canvas_->width();
+    const int count = static_cast<int>(order_.size());
+    for (int i = 0; i < count; ++i)
+        order_[i]->setGeometry(listInset, i * (ProcessRow::rowHeight + rowSpacing),
+                               std::max(0, width - 2 * listInset), ProcessRow::rowHeight);
+    const int total = count == 0 ? 0 : count * ProcessRow::rowHeight + (count - 1) * rowSpacing;
+    canvas_->setMinimumHeight(total);
+    emptyState_->setGeometry(0, 70, width, emptyState_->preferredHeight());
+    emptyState_->setVisible(order_.empty());
+}
+
+QAbstractButton* ProcessListView::sortChip(SortMode mode) const {
+    for (std::size_t i = 0; i < allSortModes.size(); ++i)
+        if (allSortModes[i] == mode) return chips_[i];
+    return nullptr;
+}
+
+QString ProcessListView::secondCaption() const {
+    return columnHeader_->second();
+}
+
+ProcessRow* ProcessListView::rowFor(std::int32_t pid) const {
+    auto it = rows_.find(pid);
+    return it == rows_.end() ? nullptr : it->second;
+}
+
+std::vector<std::int32_t> ProcessListView::rowOrder() const {
+    std::vector<std::int32_t> pids;
+    for (const ProcessRow* row : order_) pids.push_back(row->process().pid);
+    return pids;
+}
+
+bool ProcessListView::isShowingEmptyState() const {
+    return order_.empty();
+}
+
+}  // namespace zorvik

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "processes/ProcInfo.h"
+#include "processes/SortMode.h"
+
+class QScrollArea;
+
+namespace zorvik {
+
+class ProcessRow;
+class ColumnHeader;
+class RowsCanvas;
+class EmptyState;
+
+// The lower half of the panel: "Процессы" with the sort chips, the column captions and a
+// scrolling list of process rows (or the scanning state while the list is empty).
+// Rows are kept per pid, so a row's hover and confirmation follow its process.
+class ProcessListView final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int listHeight = 348;
+
+    explicit ProcessListView(QWidget* parent = nullptr);
+    ~ProcessListView() override;
+
+    // Called with the chip's mode when a sort chip is pressed (also the selected one).
+    std::function<void(SortMode)> onSort;
+    // Called with a row's process when its kill is confirmed.
+    std::function<void(const ProcInfo&)> onKill;
+
+    // The list to show, in order, and the mode it is sorted by.
+    void setContent(const std::vector<ProcInfo>& processes, SortMode mode);
+
+    SortMode mode() const { return mode_; }
+    QAbstractButton* sortChip(SortMode mode) const;
+    QString secondCaption() const;
+    ProcessRow* rowFor(std::int32_t pid) const;
+    std::vector<std::int32_t> rowOrder() const;
+    bool isShowingEmptyState() const;
+
+  private:
+    void layoutRows();
+
+    SortMode mode_ = SortMode::cpu;
+    std::vector<QAbstractButton*> chips_;
+    ColumnHeader* columnHeader_ = nullptr;
+    QScrollArea* scrollArea_ = nullptr;
+    RowsCanvas* canvas_ = nullptr;
+    EmptyState* emptyState_ = nullptr;
+    std::unordered_map<std::int32_t, ProcessRow*> rows_;
+    std::vector<ProcessRow*> order_;
+};
+
+}  // namespace zorvik

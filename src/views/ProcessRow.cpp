@@ -1,0 +1,348 @@
+#include "views/ProcessRow.h"
+
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QToolTip>
+#include <QUrl>
+#include <cmath>
+
+#include "views/MetricTile.h"
+#include "views/ProcessIconProvider.h"
+#include "views/Toolkit.h"
+
+namespace zorvik {
+namespace {
+
+constexpr double inset = 8;
+constexpr double spacing = 8;
+constexpr double iconSide = 17;
+constexpr double cpuWidth = 48;
+constexpr double secondWidth = 62;
+constexpr double killWidth = 16;
+constexpr double minimumSpacer = 4;
+
+struct Fonts {
+    QFont name = tk::font(11, tk::Weight::medium);
+    QFont pid = tk::font(8.5);
+    QFont cpu = tk::font(10.5, tk::Weight::medium, tk::Design::monospaced, true);
+    QFont second = tk::font(10.5, tk::Weight::regular, tk::Design::monospaced, true);
+    QFont question = tk::font(10.5, tk::Weight::medium);
+    QFont confirm = tk::font(10, tk::Weight::semibold);
+    QFont cancel = tk::font(10);
+};
+
+const Fonts& fonts() {
+    static const Fonts f;
+    return f;
+}
+
+const QString killHelp = QStringLiteral("Завершить принудительно");
+const QString confirmTitle = QStringLiteral("Завершить");
+const QString cancelTitle = QStringLiteral("Отмена");
+
+// Draws `text` right-aligned in `box`, vertically centred.
+void drawTrailing(QPainter& painter, const QRectF& box, const QString& text, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const double width = tk::textWidth(font, text);
+    const double baseline = box.center().y() - metrics.height() / 2 + metrics.ascent();
+    tk::drawText(painter, QPointF(box.right() - width, baseline), text, font);
+}
+
+}  // namespace
+
+ProcessRow::ProcessRow(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(rowHeight);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize ProcessRow::sizeHint() const {
+    return {376, rowHeight};
+}
+
+void ProcessRow::setProcess(const ProcInfo& process, SortMode mode, std::function<void()> onKill) {
+    onKill_ = std::move(onKill);
+    if (process == process_ && mode == mode_ && !icon_.isNull()) return;
+    const bool pathChanged = process.path != process_.path || icon_.isNull();
+    process_ = process;
+    mode_ = mode;
+    figures_ = rowFigures(process_, mode_);
+    if (pathChanged) icon_ = ProcessIconProvider::shared().icon(process_);
+    update();
+}
+
+void ProcessRow::setHovering(bool hovering) {
+    if (hovering == hovering_) return;
+    hovering_ = hovering;
+    update();
+}
+
+void ProcessRow::setConfirming(bool confirming) {
+    if (confirming == confirming_) return;
+    confirming_ = confirming;
+    update();
+}
+
+QRectF ProcessRow::contentRect() const {
+    return QRectF(rect()).adjusted(inset, 0, -inset, 0);
+}
+
+QRectF ProcessRow::killButtonRect() const {
+    const QRectF c = contentRect();
+    return QRectF(c.right() - killWidth, 0, killWidth, height());
+}
+
+QRectF ProcessRow::cancelButtonRect() const {
+    const QRectF c = contentRect();
+    const QFontMetricsF metrics(fonts().cancel);
+    const double w = tk::textWidth(fonts().cancel, cancelTitle) + 2 * 2;
+    const double h = metrics.height() + 2 * 3;
+    return QRectF(c.right() - w, (height() - h) / 2, w, h);
+}
+
+QRectF ProcessRow::confirmButtonRect() const {
+    const QRectF cancel = cancelButtonRect();
+    const QFontMetricsF metrics(fonts().confirm);
+    const double w = tk::textWidth(fonts().confirm, confirmTitle) + 2 * 8;
+    const double h = metrics.height() + 2 * 3;
+    return QRectF(cancel.left() - spacing - w, (height() - h) / 2, w, h);
+}
+
+ProcessRow::Target ProcessRow::targetAt(QPointF point) const {
+    if (confirming_) {
+        if (confirmButtonRect().contains(point)) return Target::confirm;
+        if (cancelButtonRect().contains(point)) return Target::cancel;
+        return Target::none;
+    }
+    return killButtonRect().contains(point) ? Target::kill : Target::none;
+}
+
+void ProcessRow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (const Tint background = rowBackground(hovering_, confirming_);
+        background.role != ColorRole::clear)
+        tk::fillRoundedRect(painter, QRectF(rect()), 6, roleColor(background));
+    if (confirming_) {
+        paintConfirmation(painter, contentRect());
+    } else {
+        paintNormal(painter, contentRect());
+    }
+}
+
+void ProcessRow::paintNormal(QPainter& painter, const QRectF& c) {
+    const Fonts& f = fonts();
+    const double mid = height() / 2.0;
+
+    // Icon, scaled to fit 17 × 17.
+    const QRectF iconBox(c.left(), mid - iconSide / 2, iconSide, iconSide);
+    icon_.paint(&painter, iconBox.toAlignedRect(), Qt::AlignCenter);
+
+    // Figures from the right edge: kill button, second figure, CPU share.
+    const QRectF kill = killButtonRect();
+    const QRectF second(kill.left() - spacing - secondWidth, 0, secondWidth, height());
+    const QRectF cpu(second.left() - spacing - cpuWidth, 0, cpuWidth, height());
+
+    painter.setPen(roleColor(figures_.cpuColor));
+    drawTrailing(painter, cpu, QString::fromStdString(figures_.cpu), f.cpu);
+    painter.setPen(tk::label(tk::Level::secondary));
+    drawTrailing(painter, second, QString::fromStdString(figures_.second), f.second);
+
+    const double killSide = tk::symbolSide(13);
+    tk::drawSymbol(painter, "xmark.circle.fill",
+                   QRectF(kill.center().x() - killSide / 2, mid - killSide / 2, killSide, killSide),
+                   roleColor(killButtonTint(hovering_)));
+
+    // Name block: the name over the PID line.
+    const double nameLeft = iconBox.right() + spacing;
+    const double nameWidth =
+        std::max(0.0, cpu.left() - spacing - minimumSpacer - spacing - nameLeft);
+    const QFontMetricsF nameMetrics(f.name);
+    const QFontMetricsF pidMetrics(f.pid);
+    const double blockHeight = nameMetrics.height() + pidMetrics.height();
+    const double top = mid - blockHeight / 2;
+    const QString name =
+        nameMetrics.elidedText(QString::fromStdString(process_.name), Qt::ElideMiddle, nameWidth);
+    painter.setPen(tk::label(tk::Level::primary));
+    painter.setFont(f.name);
+    painter.drawText(QPointF(nameLeft, top + nameMetrics.ascent()), name);
+
+    QString pidLine = QString::fromStdString(figures_.pid);
+    const double pidBaseline = top + nameMetrics.height() + pidMetrics.ascent();
+    painter.setPen(tk::label(tk::Level::tertiary));
+    painter.setFont(f.pid);
+    const QString pidText = pidMetrics.elidedText(pidLine, Qt::ElideRight, nameWidth);
+    painter.drawText(QPointF(nameLeft, pidBaseline), pidText);
+    if (figures_.systemMarker) {
+        const double markerLeft = nameLeft + pidMetrics.horizontalAdvance(pidLine) + 3;
+        const double room = nameLeft + nameWidth - markerLeft;
+        if (room > 0)
+            painter.drawText(
+                QPointF(markerLeft, pidBaseline),
+                pidMetrics.elidedText(QString::fromUtf8(systemMarkerText), Qt::ElideRight, room));
+    }
+}
+
+void ProcessRow::paintConfirmation(QPainter& painter, const QRectF& c) {
+    const Fonts& f = fonts();
+    const double mid = height() / 2.0;
+
+    const double warningSide = tk::symbolSide(12);
+    const QRectF warning(c.left(), mid - warningSide / 2, warningSide, warningSide);
+    tk::drawSymbol(painter, "exclamationmark.triangle.fill", warning, roleColor(ColorRole::red));
+
+    const QRectF confirm = confirmButtonRect();
+    const QRectF cancel = cancelButtonRect();
+
+    const double questionLeft = warning.right() + spacing;
+    const double questionWidth =
+        std::max(0.0, confirm.left() - spacing - minimumSpacer - spacing - questionLeft);
+    const QFontMetricsF questionMetrics(f.question);
+    const QString question = questionMetrics.elidedText(
+        QString::fromStdString(confirmationQuestion(process_.name)), Qt::ElideRight, questionWidth);
+    painter.setPen(tk::label(tk::Level::primary));
+    painter.setFont(f.question);
+    painter.drawText(
+        QPointF(questionLeft, mid - questionMetrics.height() / 2 + questionMetrics.ascent()),
+        question);
+
+    tk::fillCapsule(painter, confirm, roleColor(ColorRole::red));
+    painter.setPen(Qt::white);
+    const QFontMetricsF confirmMetrics(f.confirm);
+    tk::drawText(painter,
+                 QPointF(confirm.left() + 8, confirm.center().y() - confirmMetrics.height() / 2 +
+                                                 confirmMetrics.ascent()),
+                 confirmTitle, f.confirm);
+
+    painter.setPen(tk::label(tk::Level::secondary));
+    const QFontMetricsF cancelMetrics(f.cancel);
+    tk::drawText(painter,
+                 QPointF(cancel.left() + 2,
+                         cancel.center().y() - cancelMetrics.height() / 2 + cancelMetrics.ascent()),
+                 cancelTitle, f.cancel);
+}
+
+void ProcessRow::enterEvent(QEnterEvent*) {
+    setHovering(true);
+}
+
+void ProcessRow::leaveEvent(QEvent*) {
+    setHovering(false);
+}
+
+void ProcessRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pressed_ = targetAt(event->position());
+}
+
+void ProcessRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const Target pressed = std::exchange(pressed_, Target::none);
+    if (pressed == Target::none || targetAt(event->position()) != pressed) return;
+    switch (pressed) {
+        case Target::kill:
+            setConfirming(true);
+            break;
+        case Target::cancel:
+            setConfirming(false);
+            break;
+        case Target::confirm: {
+            setConfirming(false);
+            // The callback may change the list this row belongs to: call a copy.
+            if (auto onKill = onKill_) onKill();
+            break;
+        }
+        case Target::none:
+            break;
+    }
+}
+
+bool ProcessRow::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const bool overKill = !confirming_ && killButtonRect().contains(help->pos());
+        QToolTip::showText(help->globalPos(),
+                           overKill ? killHelp : QString::fromStdString(process_.name), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+std::unique_ptr<QMenu> ProcessRow::makeContextMenu() {
+    auto menu = std::make_unique<QMenu>();
+    QPointer<ProcessRow> row(this);
+    const std::int32_t pid = process_.pid;
+    const QString path = QString::fromStdString(process_.path.value_or(""));
+    for (const RowMenuItem item : rowMenuItems(process_)) {
+        if (item == RowMenuItem::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromStdString(rowMenuText(item)));
+        switch (item) {
+            case RowMenuItem::forceKill:
+                QObject::connect(action, &QAction::triggered, [row] {
+                    if (row) row->setConfirming(true);
+                });
+                break;
+            case RowMenuItem::copyPid:
+                QObject::connect(action, &QAction::triggered, [pid] {
+                    QClipboard* clipboard = QGuiApplication::clipboard();
+                    clipboard->clear();
+                    clipboard->setText(QString::fromStdString(pidClipboardText(pid)));
+                });
+                break;
+            case RowMenuItem::reveal:
+                QObject::connect(action, &QAction::triggered,
+                                 [path] { revealInFileManager(path); });
+                break;
+            case RowMenuItem::separator:
+                break;
+        }
+    }
+    return menu;
+}
+
+void ProcessRow::contextMenuEvent(QContextMenuEvent* event) {
+    // Not modal: the list may refresh (and drop this row) while the menu is open.
+    QMenu* menu = makeContextMenu().release();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void revealInFileManager(const QString& path) {
+    if (path.isEmpty()) return;
+    const QUrl file = QUrl::fromLocalFile(path);
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{file.toString()} << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        QDesktopServices::openUrl(folder);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [folder](QDBusPendingCallWatcher* w) {
+                         if (w->isError()) QDesktopServices::openUrl(folder);
+                         w->deleteLater();
+                     });
+}
+
+}  // namespace zorvik

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QIcon>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "processes/ProcInfo.h"
+#include "processes/SortMode.h"
+#include "views/PanelPresentation.h"
+
+class QMenu;
+
+namespace zorvik {
+
+// One line of the process list: icon, name, PID, CPU share, memory or disk rate, and the
+// kill button. Killing takes two steps inside the row: the kill button (or the context menu)
+// turns it into a confirmation line, and only its "Завершить" calls onKill.
+//
+// The list keeps one row per pid, so hovering and confirming survive refreshes and re-sorts.
+class ProcessRow final : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int rowHeight = 30;
+
+    explicit ProcessRow(QWidget* parent = nullptr);
+
+    // The process shown, the mode that picks the second figure, and what "Завершить" calls.
+    void setProcess(const ProcInfo& process, SortMode mode, std::function<void()> onKill);
+    const ProcInfo& process() const { return process_; }
+
+    bool isHovering() const { return hovering_; }
+    bool isConfirming() const { return confirming_; }
+    void setHovering(bool hovering);
+    void setConfirming(bool confirming);
+
+    // Where the buttons are, in row coordinates: the kill button in the normal line, the
+    // two answers in the confirmation line.
+    QRectF killButtonRect() const;
+    QRectF confirmButtonRect() const;
+    QRectF cancelButtonRect() const;
+
+    // The context menu's items for this process; the caller owns the menu.
+    std::unique_ptr<QMenu> makeContextMenu();
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+  private:
+    enum class Target { none, kill, confirm, cancel };
+    Target targetAt(QPointF point) const;
+    void paintNormal(QPainter& painter, const QRectF& content);
+    void paintConfirmation(QPainter& painter, const QRectF& content);
+    QRectF contentRect() const;
+
+    ProcInfo process_;
+    SortMode mode_ = SortMode::cpu;
+    RowFigures figures_;
+    QIcon icon_;
+    std::function<void()> onKill_;
+    bool hovering_ = false;
+    bool confirming_ = false;
+    Target pressed_ = Target::none;
+};
+
+// Shows the file selected in the desktop's file manager, or opens its folder.
+void revealInFileManager(const QString& path);
+
+}  // namespace zorvik

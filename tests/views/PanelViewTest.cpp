@@ -1,0 +1,429 @@
+#include "views/PanelView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTest>
+
+#include "store/ManualRunLoop.h"
+#include "support/FakeHost.h"
+#include "views/MetricTile.h"
+#include "views/ProcessListView.h"
+#include "views/ProcessRow.h"
+#include "views/ToastView.h"
+#include "views/Toolkit.h"
+
+namespace zorvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+ProcInfo proc(std::int32_t pid, std::string name, double cpu = 1,
+              std::optional<std::string> path = std::nullopt) {
+    ProcInfo p;
+    p.pid = pid;
+    p.name = std::move(name);
+    p.cpu = cpu;
+    p.path = std::move(path);
+    p.memory = 64ull << 20;
+    return p;
+}
+
+void click(QWidget* widget, QPointF point) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, point.toPoint());
+}
+
+class PanelViewTest : public ::testing::Test {
+  protected:
+    testing::FakeHost host;
+    ManualRunLoop loop;
+    std::shared_ptr<MonitorStore> store = MonitorStore::create(host, loop);
+    int about = 0, settings = 0, quit = 0;
+    std::unique_ptr<PanelView> panel = std::make_unique<PanelView>(
+        store, PanelActions{[this] { ++settings; }, [this] { ++about; }, [this] { ++quit; }});
+};
+
+TEST_F(PanelViewTest, SortChipWritesTheModeAndTheCaptionFollows) {
+    panel->show();
+    auto* list = panel->processList();
+    EXPECT_EQ(list->secondCaption(), "ПАМЯТЬ");
+    int notifications = 0;
+    store->addObserver([&](StoreProperty p) { notifications += p == StoreProperty::sortMode; });
+
+    QAbstractButton* disk = list->sortChip(SortMode::disk);
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(disk->text(), "Диск");
+    click(disk, QRectF(disk->rect()).center());
+    EXPECT_EQ(store->sortMode(), SortMode::disk);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->secondCaption(), "ДИСК");
+    EXPECT_EQ(list->mode(), SortMode::disk);
+
+    // Pressing the selected chip assigns again, one more notification, nothing visible.
+    click(disk, QPointF(1, 1));  // a corner of the chip counts too
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(list->secondCaption(), "ДИСК");
+
+    click(list->sortChip(SortMode::memory), QPointF(2, 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->sortMode(), SortMode::memory);
+    EXPECT_EQ(list->secondCaption(), "ПАМЯТЬ");
+}
+
+TEST_F(PanelViewTest, OneRebuildPerEventLoopTurnAndNoneWhileHidden) {
+    host.ticks = std::vector<platform::ProcessorTicks>(2);
+    panel->show();
+    QCoreApplication::processEvents();
+    const auto before = panel->refreshCount();
+
+    int notifications = 0;
+    store->addObserver([&](StoreProperty) { ++notifications; });
+    store->start();  // the first tick: many assignments at once
+    EXPECT_GE(notifications, 7);
+    EXPECT_EQ(panel->refreshCount(), before);  // nothing synchronously
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->refreshCount(), before + 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->refreshCount(), before + 1);
+
+    panel->hide();
+    loop.advance(3s);  // three more ticks while closed
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->refreshCount(), before + 1);
+    panel->show();  // catches up once on showing
+    EXPECT_EQ(panel->refreshCount(), before + 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->refreshCount(), before + 2);
+}
+
+TEST_F(PanelViewTest, TilesAndDiskLineFromTheStore) {
+    host.pages = platform::MemoryPageCounts{1u << 20, 0, 0};  // 4 GiB in 4 KiB pages
+    host.installed = 16ull << 30;
+    host.primaryVolume = platform::VolumeCapacity{1000ull << 30, 120ull << 30};
+    panel->show();
+    store->start();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->tile(0)->content().title, "CPU");
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    EXPECT_EQ(panel->tile(0)->content().detail, std::to_string(online) + " ядер");
+    EXPECT_EQ(panel->tile(1)->content().value, "—");
+    EXPECT_EQ(panel->tile(1)->content().detail, "недоступно");
+    EXPECT_EQ(panel->tile(2)->content().value, "25%");
+    EXPECT_EQ(panel->tile(2)->content().detail, "4 ГБ / 16 ГБ");
+    EXPECT_EQ(panel->tile(3)->content().detail, "120 ГБ свободно");
+    EXPECT_EQ(panel->diskReadText(), "0 КБ/с");
+    EXPECT_EQ(panel->diskWriteText(), "0 КБ/с");
+}
+
+TEST_F(PanelViewTest, HeaderButtonsCallTheirActionOncePerPress) {
+    panel->show();
+    const std::pair<const char*, int*> buttons[] = {
+        {"aboutButton", &about}, {"settingsButton", &settings}, {"quitButton", &quit}};
+    for (const auto& [name, counter] : buttons) {
+        auto* button = panel->findChild<QAbstractButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        click(button, QRectF(button->rect()).center());
+        EXPECT_EQ(*counter, 1) << name;
+    }
+    EXPECT_EQ(panel->findChild<QAbstractButton*>("aboutButton")->toolTip(), "О программе");
+    EXPECT_EQ(panel->findChild<QAbstractButton*>("settingsButton")->toolTip(), "Настройки");
+    EXPECT_EQ(panel->findChild<QAbstractButton*>("quitButton")->toolTip(), "Завершить Zorvik");
+}
+
+TEST_F(PanelViewTest, ToastFollowsTheMessageWithTheStoresAnimation) {
+    panel->show();
+    ToastView* toast = panel->toast();
+    EXPECT_FALSE(toast->isShowingMessage());
+    EXPECT_TRUE(toast->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    store->showMessage("Не удалось завершить «x»", true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(toast->isShowingMessage());
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->lines(), QStringList{"Не удалось завершить «x»"});
+    EXPECT_EQ(toast->capsuleColour(), tk::withOpacity(tk::system(tk::Tint::red), 0.92));
+    EXPECT_EQ(toast->animation().duration(), 150);
+    EXPECT_EQ(toast->animation().easingCurve().type(), QEasingCurve::OutQuad);
+    toast->animation().setCurrentTime(150);
+    EXPECT_DOUBLE_EQ(toast->presence(), 1.0);
+    EXPECT_DOUBLE_EQ(toast->capsuleRect().top(), 5.0);
+
+    store->showMessage("«y» завершён", false);  // replaces at once
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toast->lines(), QStringList{"«y» завершён"});
+    EXPECT_EQ(toast->capsuleColour(), tk::withOpacity(tk::system(tk::Tint::green), 0.92));
+
+    loop.advance(2799ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toast->animation().endValue().toDouble(), 1.0);
+    loop.advance(1ms);  // 2.8 s after the second message
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toast->animation().duration(), 200);
+    EXPECT_EQ(toast->animation().easingCurve().type(), QEasingCurve::InQuad);
+    EXPECT_TRUE(toast->isShowingMessage());  // sliding out
+    toast->animation().setCurrentTime(200);
+    EXPECT_FALSE(toast->isShowingMessage());
+    EXPECT_FALSE(toast->isVisible());
+}
+
+TEST_F(PanelViewTest, LongToastTextIsCutAtTheEndOfItsSecondLine) {
+    panel->show();
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "слово ";
+    store->showMessage(text, false);
+    QCoreApplication::processEvents();
+    const QStringList lines = panel->toast()->lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…"))) << lines[1].toStdString();
+    EXPECT_LE(panel->toast()->capsuleRect().width(), 400 - 40 + 0.5);
+}
+
+platform::ProcessEntry entry(std::int32_t pid, std::string comm) {
+    platform::ProcessEntry e;
+    e.pid = pid;
+    e.comm = std::move(comm);
+    e.uid = 1000;
+    e.startTime = 100;
+    e.usage = platform::ProcessUsage{10, 64ull << 20, 0};
+    return e;
+}
+
+TEST_F(PanelViewTest, ConfirmingRowSurvivesAStoreRefreshAndGoesWithItsProcess) {
+    host.table = std::vector<platform::ProcessEntry>{entry(300, "editor"), entry(301, "shell")};
+    int published = 0;
+    store->addObserver([&](StoreProperty p) { published += p == StoreProperty::processes; });
+    // The scan runs on the store's queue; its result may already have been run by advance().
+    auto awaitScans = [&](int count) {
+        for (int i = 0; i < 100 && published < count; ++i) loop.waitForPosted(100ms);
+        ASSERT_EQ(published, count);
+        QCoreApplication::processEvents();
+    };
+    panel->show();
+    store->panelWillOpen();
+    awaitScans(1);
+    ProcessListView* list = panel->processList();
+    ProcessRow* editor = list->rowFor(300);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(list->rowFor(301), nullptr);
+    editor->setConfirming(true);
+
+    loop.advance(2s);  // the next scan, same processes
+    awaitScans(2);
+    EXPECT_EQ(list->rowFor(300), editor);
+    EXPECT_TRUE(editor->isConfirming());
+
+    host.table = std::vector<platform::ProcessEntry>{entry(301, "shell")};
+    loop.advance(2s);
+    awaitScans(3);
+    EXPECT_EQ(list->rowFor(300), nullptr);
+    EXPECT_NE(list->rowFor(301), nullptr);
+    store->panelDidClose();
+}
+
+// ---- The list and its rows ----------------------------------------------------------------
+
+class ProcessListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        list.resize(400, 420);
+        list.show();
+        list.onKill = [this](const ProcInfo& p) { killed.push_back(p.pid); };
+    }
+    ProcessListView list;
+    std::vector<std::int32_t> killed;
+};
+
+TEST_F(ProcessListTest, KillAsksFirstAndOnlyTheConfirmationKills) {
+    list.setContent({proc(100, "worker"), proc(200, "other")}, SortMode::cpu);
+    ProcessRow* row = list.rowFor(100);
+    ASSERT_NE(row, nullptr);
+
+    click(row, row->killButtonRect().center());
+    EXPECT_TRUE(row->isConfirming());
+    EXPECT_TRUE(killed.empty());
+    click(row, row->cancelButtonRect().center());
+    EXPECT_FALSE(row->isConfirming());
+    EXPECT_TRUE(killed.empty());
+
+    click(row, row->killButtonRect().center());
+    click(row, row->confirmButtonRect().center());
+    EXPECT_FALSE(row->isConfirming());
+    EXPECT_EQ(killed, std::vector<std::int32_t>{100});
+
+    // A click beside the buttons does nothing.
+    click(row, QPointF(60, 15));
+    EXPECT_FALSE(row->isConfirming());
+    EXPECT_EQ(killed.size(), 1u);
+}
+
+TEST_F(ProcessListTest, ConfirmationFollowsItsPidAcrossRefreshesAndDiesWithIt) {
+    list.setContent({proc(1, "a", 50), proc(2, "b", 10), proc(3, "c", 5)}, SortMode::cpu);
+    ProcessRow* b = list.rowFor(2);
+    b->setConfirming(true);
+    list.rowFor(3)->setHovering(true);
+
+    // New figures and a new order: the same row, still confirming, now first.
+    list.setContent({proc(2, "b", 90), proc(1, "a", 40), proc(3, "c", 5)}, SortMode::memory);
+    EXPECT_EQ(list.rowFor(2), b);
+    EXPECT_TRUE(b->isConfirming());
+    EXPECT_TRUE(list.rowFor(3)->isHovering());
+    EXPECT_FALSE(list.rowFor(1)->isConfirming());
+    EXPECT_EQ(list.rowOrder(), (std::vector<std::int32_t>{2, 1, 3}));
+    EXPECT_LT(b->y(), list.rowFor(1)->y());
+    EXPECT_EQ(b->process().cpu, 90);
+
+    // The pid leaves: its row and state go; others keep theirs.
+    list.setContent({proc(1, "a"), proc(3, "c")}, SortMode::cpu);
+    EXPECT_EQ(list.rowFor(2), nullptr);
+    EXPECT_TRUE(list.rowFor(3)->isHovering());
+    // It comes back: a fresh row.
+    list.setContent({proc(1, "a"), proc(2, "b"), proc(3, "c")}, SortMode::cpu);
+    ASSERT_NE(list.rowFor(2), nullptr);
+    EXPECT_FALSE(list.rowFor(2)->isConfirming());
+}
+
+TEST_F(ProcessListTest, ConfirmedKillReachesTheStoreWithTheRowsRecord) {
+    testing::FakeHost host;
+    ManualRunLoop loop;
+    auto store = MonitorStore::create(host, loop);
+    PanelView panel(store, {});
+    panel.show();
+    ProcessListView* panelList = panel.processList();
+    panelList->setContent({proc(321, "victim", 5, "/usr/bin/victim")}, SortMode::cpu);
+    ProcessRow* row = panelList->rowFor(321);
+    click(row, row->killButtonRect().center());
+    click(row, row->confirmButtonRect().center());
+    EXPECT_EQ(host.killed, std::vector<std::int32_t>{321});
+    ASSERT_TRUE(store->message());
+    EXPECT_EQ(store->message()->text, "«victim» завершён");
+}
+
+TEST_F(ProcessListTest, EmptyListShowsTheScanningState) {
+    list.setContent({}, SortMode::cpu);
+    EXPECT_TRUE(list.isShowingEmptyState());
+    list.setContent({proc(5, "x")}, SortMode::cpu);
+    EXPECT_FALSE(list.isShowingEmptyState());
+    list.setContent({}, SortMode::cpu);
+    EXPECT_TRUE(list.isShowingEmptyState());
+    EXPECT_EQ(list.rowFor(5), nullptr);
+}
+
+TEST_F(ProcessListTest, RepeatedPidShowsOnce) {
+    list.setContent({proc(7, "a"), proc(7, "a again"), proc(8, "b")}, SortMode::cpu);
+    EXPECT_EQ(list.rowOrder(), (std::vector<std::int32_t>{7, 8}));
+}
+
+QStringList menuTexts(QMenu& menu) {
+    QStringList texts;
+    for (QAction* action : menu.actions()) texts << (action->isSeparator() ? "|" : action->text());
+    return texts;
+}
+
+TEST_F(ProcessListTest, ContextMenuItemsAndTheConditionalReveal) {
+    list.setContent(
+        {proc(10, "with", 1, "/usr/bin/with"), proc(11, "empty", 1, ""), proc(12, "none")},
+        SortMode::cpu);
+    const QStringList base{"Завершить принудительно", "|", "Скопировать PID"};
+    auto withPath = list.rowFor(10)->makeContextMenu();
+    EXPECT_EQ(menuTexts(*withPath), base + QStringList{"Показать в Finder"});
+    EXPECT_EQ(menuTexts(*list.rowFor(11)->makeContextMenu()), base);
+    EXPECT_EQ(menuTexts(*list.rowFor(12)->makeContextMenu()), base);
+
+    // "Завершить принудительно" only asks.
+    withPath->actions().at(0)->trigger();
+    EXPECT_TRUE(list.rowFor(10)->isConfirming());
+    EXPECT_TRUE(killed.empty());
+}
+
+TEST_F(ProcessListTest, CopyPidLeavesExactlyTheDigits) {
+    list.setContent({proc(4321, "x")}, SortMode::cpu);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("previous");
+    if (clipboard->text() != "previous") GTEST_SKIP() << "no clipboard on this platform";
+    auto menu = list.rowFor(4321)->makeContextMenu();
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(clipboard->text(), "4321");
+}
+
+TEST_F(ProcessListTest, HoverFollowsThePointer) {
+    list.setContent({proc(1, "a")}, SortMode::cpu);
+    ProcessRow* row = list.rowFor(1);
+    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), row->mapToGlobal(QPointF(20, 10)));
+    QCoreApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->isHovering());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    EXPECT_FALSE(row->isHovering());
+}
+
+TEST(ProcessRowTest, TooltipIsTheName) {
+    ProcessRow row;
+    row.resize(376, 30);
+    row.setProcess(proc(1, "a very long process name"), SortMode::cpu, {});
+    EXPECT_EQ(row.process().name, "a very long process name");
+    EXPECT_GT(row.killButtonRect().left(), 300);
+    EXPECT_LE(row.killButtonRect().right(), 376 - 8 + 0.01);
+}
+
+// ---- Tiles --------------------------------------------------------------------------------
+
+TEST(MetricTileTest, FillFollowsWidthAndLevel) {
+    MetricTile tile;
+    tile.resize(82, tile.sizeHint().height());
+    const std::tuple<double, double, QColor> cases[] = {
+        {0, 0, tk::system(tk::Tint::blue)},       {50, 41, tk::system(tk::Tint::blue)},
+        {75, 61.5, tk::system(tk::Tint::orange)}, {90, 73.8, tk::system(tk::Tint::red)},
+        {120, 82, tk::system(tk::Tint::red)},     {-5, 0, tk::system(tk::Tint::blue)},
+    };
+    for (const auto& [fraction, width, colour] : cases) {
+        tile.setContent({"CPU", "1%", "2 ядер", fraction, ColorRole::blue});
+        EXPECT_NEAR(tile.fillRect().width(), width, 1e-9) << fraction;
+        EXPECT_EQ(tile.fillRect().height(), 4) << fraction;
+        EXPECT_EQ(tile.fillColour(), colour) << fraction;
+    }
+}
+
+TEST(MetricTileTest, ValueShrinksToItsLimitBeforeItIsCut) {
+    const QFont value = tk::font(17, tk::Weight::semibold, tk::Design::rounded, true);
+    const QString text = QStringLiteral("100%");
+    const double natural = tk::textWidth(value, text);
+
+    const auto fits = fitText(text, value, natural + 1, 0.65);
+    EXPECT_EQ(fits.text, text);
+    EXPECT_DOUBLE_EQ(fits.font.pointSizeF(), value.pointSizeF());
+
+    const auto shrunk = fitText(text, value, natural * 0.8, 0.65);
+    EXPECT_EQ(shrunk.text, text);
+    EXPECT_LT(shrunk.font.pointSizeF(), value.pointSizeF());
+    EXPECT_GE(shrunk.font.pointSizeF(), value.pointSizeF() * 0.65 - 1e-9);
+    EXPECT_LE(tk::textWidth(shrunk.font, shrunk.text), natural * 0.8 + 1e-6);
+
+    const auto cut = fitText(text, value, natural * 0.4, 0.65);
+    EXPECT_DOUBLE_EQ(cut.font.pointSizeF(), value.pointSizeF() * 0.65);
+    EXPECT_TRUE(cut.text.endsWith(QStringLiteral("…"))) << cut.text.toStdString();
+    EXPECT_LE(tk::textWidth(cut.font, cut.text), natural * 0.4 + 1e-6);
+}
+
+// ---- The footer's monitor ---------------------------------------------------------------
+
+TEST(SystemMonitor, FirstInstalledInOrderElseNothing) {
+    std::vector<QString> asked;
+    auto installed = [&](QStringList present) {
+        return [&asked, present](const QString& name) {
+            asked.push_back(name);
+            return present.contains(name) ? "/usr/bin/" + name : QString();
+        };
+    };
+    EXPECT_EQ(firstInstalledMonitor(installed({"lxtask", "ksysguard"})), "/usr/bin/ksysguard");
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(firstInstalledMonitor(installed({"gnome-system-monitor", "lxtask"})),
+              "/usr/bin/gnome-system-monitor");
+    EXPECT_EQ(firstInstalledMonitor(installed({})), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zorvik

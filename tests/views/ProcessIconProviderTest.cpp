@@ -1,0 +1,209 @@
+#include "views/ProcessIconProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <QImage>
+#include <QPainter>
+#include <filesystem>
+#include <fstream>
+
+namespace zorvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LocationCase {
+    const char* path;
+    const char* location;
+};
+
+class IconLocation : public ::testing::TestWithParam<LocationCase> {};
+
+TEST_P(IconLocation, OutermostBundleElseThePath) {
+    EXPECT_EQ(ProcessIconProvider::iconLocation(GetParam().path), GetParam().location);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IconLocation,
+    ::testing::Values(
+        LocationCase{"/Applications/Foo.app/Contents/MacOS/Foo", "/Applications/Foo.app"},
+        LocationCase{"/Applications/Foo.app/Contents/Frameworks/Bar.app/Contents/MacOS/Bar",
+                     "/Applications/Foo.app"},
+        LocationCase{"/usr/sbin/daemon", "/usr/sbin/daemon"},
+        LocationCase{"/Applications/Foo.APP/Contents/MacOS/Foo",
+                     "/Applications/Foo.APP/Contents/MacOS/Foo"},
+        LocationCase{"//opt//Tool.app//bin/tool", "/opt/Tool.app"}, LocationCase{"/", "/"},
+        LocationCase{"relative/X.app/y", "/relative/X.app"}));
+
+struct ExecCase {
+    const char* exec;
+    const char* program;
+};
+
+class ExecProgram : public ::testing::TestWithParam<ExecCase> {};
+
+TEST_P(ExecProgram, FirstArgumentUnquoted) {
+    EXPECT_EQ(ProcessIconProvider::execProgram(GetParam().exec), GetParam().program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExecProgram,
+    ::testing::Values(ExecCase{"firefox-esr %u", "firefox-esr"},
+                      ExecCase{"/usr/bin/gimp-2.10 %U", "/usr/bin/gimp-2.10"},
+                      ExecCase{"\"/opt/My App/run\" --new-window", "/opt/My App/run"},
+                      ExecCase{"env GDK_BACKEND=x11 LANG=C /opt/tool/bin/tool %f",
+                               "/opt/tool/bin/tool"},
+                      ExecCase{"\"/opt/say \\\"hi\\\"/run\" x", "/opt/say \"hi\"/run"},
+                      // \\s is a space before the quoting rule applies, so it separates.
+                      ExecCase{"/opt/with\\sspace/app", "/opt/with"}, ExecCase{"  ", ""},
+                      ExecCase{"env", ""}));
+
+TEST(DesktopEntry, ReadsIconAndProgramsOfTheMainGroupOnly) {
+    const auto entry = ProcessIconProvider::parseDesktopEntry(
+        "[Desktop Entry]\nType=Application\nName=Editor\nIcon[de]=other\nIcon = editor-icon\n"
+        "Exec=/usr/bin/editor %F\nTryExec=editor\n\n[Desktop Action new]\nExec=/usr/bin/other\n"
+        "Icon=wrong\n");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->icon, "editor-icon");
+    EXPECT_EQ(entry->programs, (std::vector<std::string>{"/usr/bin/editor", "editor"}));
+}
+
+TEST(DesktopEntry, RejectsUnusableEntries) {
+    const char* cases[] = {
+        "[Desktop Entry]\nType=Application\nExec=/usr/bin/x\nHidden=true\nIcon=x\n",
+        "[Desktop Entry]\nType=Link\nExec=/usr/bin/x\nIcon=x\n",
+        "[Desktop Entry]\nType=Application\nExec=/usr/bin/x\n",             // no icon
+        "[Desktop Entry]\nType=Application\nIcon=x\nExec=sh -c \"foo\"\n",  // only a shell
+        "Exec=/usr/bin/x\nIcon=x\n",                                        // no group
+        "",
+    };
+    for (const char* text : cases)
+        EXPECT_FALSE(ProcessIconProvider::parseDesktopEntry(text)) << text;
+}
+
+// A data directory with desktop entries and icon files, made for one test.
+class IconLookup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("zorvik-icons-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "share/applications/sub");
+        fs::create_directories(root_ / "bin");
+        fs::create_directories(root_ / "opt/editor");
+        write(root_ / "opt/editor/editor-bin", "#!/bin/true\n");
+        fs::create_symlink(root_ / "opt/editor/editor-bin", root_ / "bin/editor");
+        bluePng_ = (root_ / "blue.png").string();
+        redPng_ = (root_ / "red.png").string();
+        solid(Qt::blue).save(QString::fromStdString(bluePng_));
+        solid(Qt::red).save(QString::fromStdString(redPng_));
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    static QImage solid(QColor color) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(color);
+        return image;
+    }
+    static void write(const fs::path& file, const std::string& text) {
+        std::ofstream(file) << text;
+    }
+    static QColor centre(const QIcon& icon) {
+        return icon.pixmap(16, 16).toImage().pixelColor(8, 8);
+    }
+    ProcessIconProvider provider() {
+        return ProcessIconProvider({(root_ / "share").string()}, [this] {
+            ++gearCalls_;
+            QPixmap gear(16, 16);
+            gear.fill(Qt::green);
+            return QIcon(gear);
+        });
+    }
+
+    fs::path root_;
+    std::string bluePng_;
+    std::string redPng_;
+    int gearCalls_ = 0;
+};
+
+TEST_F(IconLookup, DesktopEntryNamingTheExecutableThroughALink) {
+    write(root_ / "share/applications/sub/editor.desktop",
+          "[Desktop Entry]\nType=Application\nExec=\"" + (root_ / "bin/editor").string() +
+              "\" %F\nIcon=" + bluePng_ + "\n");
+    auto icons = provider();
+    // The kernel reports the resolved executable, not the link the entry names.
+    ProcInfo p;
+    p.pid = 10;
+    p.name = "editor-bin";
+    p.path = (root_ / "opt/editor/editor-bin").string();
+    EXPECT_EQ(centre(icons.icon(p)), QColor(Qt::blue));
+    EXPECT_EQ(icons.fetchCount(), 1u);
+    EXPECT_EQ(gearCalls_, 0);
+}
+
+TEST_F(IconLookup, FirstDataDirectoryWinsAndUnknownExecutablesFallBack) {
+    write(root_ / "share/applications/a.desktop",
+          "[Desktop Entry]\nType=Application\nExec=/usr/bin/tool\nIcon=" + redPng_ + "\n");
+    write(root_ / "share/applications/b.desktop",
+          "[Desktop Entry]\nType=Application\nExec=/usr/bin/tool\nIcon=" + bluePng_ + "\n");
+    auto icons = provider();
+    EXPECT_EQ(icons.iconNameFor("/usr/bin/tool"), redPng_);
+    EXPECT_EQ(icons.iconNameFor("/usr/bin/unknown-tool"), "");
+    // No entry and (offscreen) no icon theme: the gear stands in, never nothing.
+    ProcInfo unknown;
+    unknown.pid = 11;
+    unknown.name = "u";
+    unknown.path = "/usr/bin/unknown-tool";
+    EXPECT_FALSE(icons.icon(unknown).isNull());
+}
+
+TEST_F(IconLookup, OneFetchPerLocationAndTheSameImage) {
+    auto icons = provider();
+    ProcInfo a;
+    a.pid = 1;
+    a.name = "A";
+    a.path = "/Applications/Foo.app/Contents/MacOS/Foo";
+    ProcInfo b;
+    b.pid = 2;
+    b.name = "B";
+    b.path = "/Applications/Foo.app/Contents/XPC/Helper";
+    ProcInfo c;
+    c.pid = 3;
+    c.name = "C";
+    c.path = "/usr/sbin/daemon";
+    const QIcon first = icons.icon(a);
+    const QIcon second = icons.icon(b);
+    EXPECT_EQ(icons.fetchCount(), 1u);
+    EXPECT_EQ(first.cacheKey(), second.cacheKey());
+    icons.icon(c);
+    icons.icon(c);
+    EXPECT_EQ(icons.fetchCount(), 2u);
+}
+
+TEST_F(IconLookup, NoPathGivesTheGearAnewEveryTime) {
+    auto icons = provider();
+    ProcInfo absent;
+    absent.pid = 1;
+    absent.name = "kthreadd";
+    ProcInfo empty;
+    empty.pid = 2;
+    empty.name = "x";
+    empty.path = "";
+    EXPECT_EQ(centre(icons.icon(absent)), QColor(Qt::green));
+    EXPECT_EQ(centre(icons.icon(absent)), QColor(Qt::green));
+    EXPECT_EQ(centre(icons.icon(empty)), QColor(Qt::green));
+    EXPECT_EQ(gearCalls_, 3);
+    EXPECT_EQ(icons.fetchCount(), 0u);
+}
+
+TEST_F(IconLookup, MissingGearGivesAnEmptyImage) {
+    ProcessIconProvider icons({}, [] { return QIcon(); });
+    const QIcon icon = icons.icon(ProcInfo{1, "x", {}, false, 0, {}, {}});
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(16, 16).toImage().pixelColor(8, 8).alpha(), 0);
+}
+
+}  // namespace
+}  // namespace zorvik
