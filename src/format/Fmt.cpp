@@ -41,8 +41,8 @@ std::string number(double value, int digits) {
 
     // Shortest round-trip form, in scientific notation: d.ddde±x.
     char buffer[64];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                            std::chars_format::scientific);
     if (error != std::errc()) {
         char fallback[512];
         std::snprintf(fallback, sizeof fallback, "%.*f", digits, value);
@@ -96,7 +96,9 @@ std::string percent(double value) {
     return number(value, 1) + "%";
 }
 
-std::string menuPercent(double value) { return wholeNumberPercent(value); }
+std::string menuPercent(double value) {
+    return wholeNumberPercent(value);
+}
 
 std::string bytes(std::uint64_t count) {
     const double b = static_cast<double>(count);
@@ -108,7 +110,8 @@ std::string bytes(std::uint64_t count) {
 std::string speed(double bytesPerSecond) {
     if (bytesPerSecond >= 1073741824.0)
         return number(bytesPerSecond * 9.313225746154785e-10, 2) + " ГБ/с";
-    if (bytesPerSecond >= 1048576.0) return number(bytesPerSecond * 9.5367431640625e-07, 1) + " МБ/с";
+    if (bytesPerSecond >= 1048576.0)
+        return number(bytesPerSecond * 9.5367431640625e-07, 1) + " МБ/с";
     if (bytesPerSecond >= 1024.0) return number(bytesPerSecond * 0.0009765625, 0) + " КБ/с";
     return "0 КБ/с";
 }

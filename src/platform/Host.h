@@ -44,16 +44,16 @@ struct BlockDeviceCounters {
 
 // Resource counters of one process, read in the same pass as its table entry.
 struct ProcessUsage {
-    std::uint64_t cpuTime = 0;    // user + system, in clock ticks (see tickToNanos)
-    std::uint64_t footprint = 0;  // resident bytes
+    std::uint64_t cpuTime = 0;               // user + system, in clock ticks (see tickToNanos)
+    std::uint64_t footprint = 0;             // resident bytes
     std::optional<std::uint64_t> diskBytes;  // read + written; absent when not readable
 };
 
 // One entry of the kernel's process table.
 struct ProcessEntry {
     std::int32_t pid = 0;
-    std::string comm;        // short command name
-    std::uint32_t uid = 0;   // effective user id
+    std::string comm;             // short command name
+    std::uint32_t uid = 0;        // effective user id
     std::uint64_t startTime = 0;  // start time in clock ticks after boot; tells a reused pid apart
     std::optional<ProcessUsage> usage;  // absent when the counters could not be read
 };
@@ -66,7 +66,7 @@ struct CommandOutput {
 // Everything the system needs of its operating system. Every operation is a snapshot
 // read; none keeps state between calls. Failures are reported as absent values.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Processors: one entry per logical processor in kernel order; absent on failure.

@@ -9,7 +9,9 @@ void combine(std::size_t& seed, std::size_t value) {
 }
 
 // 0 and -0 compare equal, so they must hash alike.
-std::size_t hashDouble(double v) { return std::hash<double>{}(v == 0 ? 0.0 : v); }
+std::size_t hashDouble(double v) {
+    return std::hash<double>{}(v == 0 ? 0.0 : v);
+}
 
 }  // namespace
 

@@ -15,9 +15,12 @@ inline constexpr std::array<SortMode, 3> allSortModes = {SortMode::cpu, SortMode
 // The label of a mode; also its identity.
 constexpr std::string_view rawValue(SortMode mode) {
     switch (mode) {
-        case SortMode::cpu: return "CPU";
-        case SortMode::memory: return "Память";
-        case SortMode::disk: return "Диск";
+        case SortMode::cpu:
+            return "CPU";
+        case SortMode::memory:
+            return "Память";
+        case SortMode::disk:
+            return "Диск";
     }
     return "CPU";
 }

@@ -14,11 +14,11 @@ struct CPUSample {
 
 // Busy share of every processor between two consecutive calls.
 class CPUSampler final {
-public:
+  public:
     explicit CPUSampler(platform::Host& host) : host_(host) {}
     CPUSample sample();
 
-private:
+  private:
     platform::Host& host_;
     std::vector<std::uint32_t> previous_;  // user, system, idle, nice per processor
 };

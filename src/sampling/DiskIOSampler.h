@@ -14,11 +14,11 @@ struct DiskIOSample {
 
 // Bytes per second read and written by all disks together since the previous call.
 class DiskIOSampler final {
-public:
+  public:
     explicit DiskIOSampler(platform::Host& host) : host_(host) {}
     DiskIOSample sample();
 
-private:
+  private:
     struct Totals {
         std::uint64_t read = 0;
         std::uint64_t write = 0;

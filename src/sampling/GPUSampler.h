@@ -10,14 +10,14 @@ namespace zorvik {
 
 // Utilisation of the busiest graphics accelerator, or absent when none reports a figure.
 class GPUSampler final {
-public:
+  public:
     static constexpr std::array<std::string_view, 4> utilKeys = {
         "Device Utilization %", "Renderer Utilization %", "Tiler Utilization %", "GPU Busy"};
 
     explicit GPUSampler(platform::Host& host) : host_(host) {}
     std::optional<double> sample();
 
-private:
+  private:
     platform::Host& host_;
 };
 

@@ -13,11 +13,11 @@ struct MemorySample {
 
 // Physical memory in use: active + wired + compressor-held pages.
 class MemorySampler final {
-public:
+  public:
     explicit MemorySampler(platform::Host& host) : host_(host) {}
     MemorySample sample();
 
-private:
+  private:
     platform::Host& host_;
 };
 

@@ -13,11 +13,11 @@ struct VolumeSample {
 
 // Capacity of the startup volume, from the primary source or, failing that, the fallback.
 class VolumeSampler final {
-public:
+  public:
     explicit VolumeSampler(platform::Host& host) : host_(host) {}
     VolumeSample sample();
 
-private:
+  private:
     platform::Host& host_;
 };
 

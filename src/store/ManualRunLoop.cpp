@@ -80,9 +80,10 @@ void ManualRunLoop::advance(Duration by) {
     runPosted();
     for (;;) {
         std::erase_if(entries_, [](const auto& e) { return e->cancelled.load(); });
-        auto next = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
-            return a->due != b->due ? a->due < b->due : a->sequence < b->sequence;
-        });
+        auto next =
+            std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+                return a->due != b->due ? a->due < b->due : a->sequence < b->sequence;
+            });
         if (next == entries_.end() || (*next)->due > end) break;
         std::shared_ptr<Entry> entry = *next;
         now_ = entry->due;

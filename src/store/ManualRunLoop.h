@@ -14,7 +14,7 @@ namespace zorvik {
 // or drains the posted jobs. Timers and delayed jobs run in time order (ties in the order
 // they were scheduled); posted jobs run before the clock moves on.
 class ManualRunLoop final : public RunLoop {
-public:
+  public:
     ManualRunLoop();
     ~ManualRunLoop() override;
 
@@ -39,7 +39,7 @@ public:
     // Number of timers and delayed jobs that are still scheduled (not cancelled, not run).
     std::size_t pendingCount() const;
 
-private:
+  private:
     struct Entry;
     std::shared_ptr<TaskHandle> add(Duration first, Duration interval, Job job);
 

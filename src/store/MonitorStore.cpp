@@ -32,7 +32,9 @@ std::uint64_t MonitorStore::addObserver(Observer observer) {
     return token;
 }
 
-void MonitorStore::removeObserver(std::uint64_t token) { observers_.erase(token); }
+void MonitorStore::removeObserver(std::uint64_t token) {
+    observers_.erase(token);
+}
 
 void MonitorStore::notify(StoreProperty property) {
     // Copy: an observer may add or remove observers.
@@ -46,7 +48,9 @@ void MonitorStore::assign(T& field, T value, StoreProperty property) {
     notify(property);
 }
 
-void MonitorStore::setSortMode(SortMode mode) { assign(sortMode_, mode, StoreProperty::sortMode); }
+void MonitorStore::setSortMode(SortMode mode) {
+    assign(sortMode_, mode, StoreProperty::sortMode);
+}
 
 // ---- System tick -------------------------------------------------------------------
 
@@ -202,7 +206,9 @@ void MonitorStore::handleAdminOutcome(AdminKillOutcome outcome, const ProcInfo& 
             removeProcess(process.pid);
             showMessage("«" + process.name + "» завершён", false);
             break;
-        case AdminKillOutcome::cancelled: showMessage("Завершение отменено", true); break;
+        case AdminKillOutcome::cancelled:
+            showMessage("Завершение отменено", true);
+            break;
         case AdminKillOutcome::failed:
             showMessage("Не удалось завершить «" + process.name + "»", true);
             break;

@@ -48,7 +48,7 @@ enum class StoreProperty {
 //
 // Always owned through a shared_ptr (create()): timers and delayed jobs hold it weakly.
 class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
-public:
+  public:
     using Observer = std::function<void(StoreProperty)>;
 
     static constexpr RunLoop::Duration systemInterval = std::chrono::milliseconds(1000);
@@ -109,7 +109,7 @@ public:
     // Shows a message in the panel for 2.8 s.
     void showMessage(std::string text, bool isError);
 
-private:
+  private:
     enum class AdminKillOutcome { killed, cancelled, failed };
 
     MonitorStore(platform::Host& host, RunLoop& runLoop);

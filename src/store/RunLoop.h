@@ -9,7 +9,7 @@ namespace zorvik {
 // Handle of a repeating timer or a delayed job. Cancelling stops any future run;
 // cancelling twice, or after the job ran, does nothing.
 class TaskHandle {
-public:
+  public:
     virtual ~TaskHandle() = default;
     virtual void cancel() = 0;
     virtual bool isCancelled() const = 0;
@@ -18,7 +18,7 @@ public:
 // The main thread's event loop as the store sees it: timers and delayed jobs that run on
 // the main thread, and a way to hand work to the main thread from any thread.
 class RunLoop {
-public:
+  public:
     using Job = std::function<void()>;
     using Duration = std::chrono::nanoseconds;
 

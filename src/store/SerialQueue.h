@@ -12,7 +12,7 @@ namespace zorvik {
 // thread of lowered priority. The destructor finishes the job in progress, drops the
 // rest and joins the worker.
 class SerialQueue final {
-public:
+  public:
     using Job = std::function<void()>;
 
     SerialQueue();
@@ -25,7 +25,7 @@ public:
     // Blocks until every job submitted so far has run. For tests and shutdown.
     void drain();
 
-private:
+  private:
     void run();
 
     std::mutex mutex_;

@@ -15,9 +15,12 @@ std::vector<ProcInfo> selectVisibleProcesses(const std::vector<ProcInfo>& proces
     }
     auto key = [mode](const ProcInfo& p) -> double {
         switch (mode) {
-            case SortMode::cpu: return p.cpu;
-            case SortMode::memory: return static_cast<double>(p.memory.value_or(0));
-            case SortMode::disk: return p.diskPerSec.value_or(0);
+            case SortMode::cpu:
+                return p.cpu;
+            case SortMode::memory:
+                return static_cast<double>(p.memory.value_or(0));
+            case SortMode::disk:
+                return p.diskPerSec.value_or(0);
         }
         return 0;
     };

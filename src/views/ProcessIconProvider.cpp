@@ -164,7 +164,11 @@ QIcon themeOrFileIcon(const std::string& name) {
 
 ProcessIconProvider& ProcessIconProvider::shared() {
     static ProcessIconProvider provider(xdgDataDirs(), [] {
-        return QIcon(tk::symbolPixmap("gearshape.fill", 17, tk::label(tk::Level::secondary), 2.0));
+        QIcon gear;
+        for (const double ratio : {1.0, 2.0, 3.0})
+            gear.addPixmap(
+                tk::symbolPixmap("gearshape.fill", 17, tk::label(tk::Level::secondary), ratio));
+        return gear;
     });
     return provider;
 }

@@ -13,7 +13,9 @@ struct NumberCase {
     const char* text;
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.value << " digits " << c.digits; }
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.value << " digits " << c.digits;
+}
 
 class FmtNumber : public ::testing::TestWithParam<NumberCase> {};
 
@@ -24,19 +26,17 @@ TEST_P(FmtNumber, FormatsRussianDecimal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FmtNumber,
-    ::testing::Values(NumberCase{12.34, 1, "12,3"}, NumberCase{7.0, 1, "7"},
-                      NumberCase{1234.5, 0, "1234"}, NumberCase{0.96, 1, "1"},
-                      NumberCase{1000000, 0, "1000000"}, NumberCase{0.5, 0, "0"},
-                      NumberCase{1.5, 0, "2"}, NumberCase{2.5, 0, "2"},
-                      // Ties are decided on the shortest decimal form, not the binary value:
-                      // 0.15 is stored as 0.1499999… but prints as 0.15, a tie that goes to even.
-                      NumberCase{0.15, 1, "0,2"}, NumberCase{0.25, 1, "0,2"},
-                      NumberCase{0.35, 1, "0,4"}, NumberCase{2.675, 2, "2,68"},
-                      NumberCase{0.051, 1, "0,1"}, NumberCase{9.96, 1, "10"},
-                      NumberCase{99.95, 1, "100"}, NumberCase{0.0001, 2, "0"},
-                      NumberCase{1e-7, 9, "0,0000001"}, NumberCase{1.23e21, 0, "1230000000000000000000"},
-                      NumberCase{-3.25, 1, "-3,2"}, NumberCase{-0.01, 1, "0"},
-                      NumberCase{5.0, -1, "5"}));
+    ::testing::Values(
+        NumberCase{12.34, 1, "12,3"}, NumberCase{7.0, 1, "7"}, NumberCase{1234.5, 0, "1234"},
+        NumberCase{0.96, 1, "1"}, NumberCase{1000000, 0, "1000000"}, NumberCase{0.5, 0, "0"},
+        NumberCase{1.5, 0, "2"}, NumberCase{2.5, 0, "2"},
+        // Ties are decided on the shortest decimal form, not the binary value:
+        // 0.15 is stored as 0.1499999… but prints as 0.15, a tie that goes to even.
+        NumberCase{0.15, 1, "0,2"}, NumberCase{0.25, 1, "0,2"}, NumberCase{0.35, 1, "0,4"},
+        NumberCase{2.675, 2, "2,68"}, NumberCase{0.051, 1, "0,1"}, NumberCase{9.96, 1, "10"},
+        NumberCase{99.95, 1, "100"}, NumberCase{0.0001, 2, "0"}, NumberCase{1e-7, 9, "0,0000001"},
+        NumberCase{1.23e21, 0, "1230000000000000000000"}, NumberCase{-3.25, 1, "-3,2"},
+        NumberCase{-0.01, 1, "0"}, NumberCase{5.0, -1, "5"}));
 
 TEST(Fmt, Percent) {
     EXPECT_EQ(Fmt::percent(12.34), "12,3%");

@@ -21,7 +21,7 @@ platform::ProcessEntry entry(std::int32_t pid, std::string comm, std::uint64_t f
 }
 
 class ProcessRefresh : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         host.table = std::vector<platform::ProcessEntry>{entry(300, "editor", 64 << 20),
                                                          entry(301, "shell", 16 << 20)};
@@ -50,8 +50,8 @@ TEST_F(ProcessRefresh, OpeningScansAtOnceAndPublishesOnTheMainThread) {
     awaitScan();
     EXPECT_EQ(published, 1);
     EXPECT_FALSE(store->isRefreshingProcesses());
-    EXPECT_EQ(events, (std::vector<P>{P::isRefreshingProcesses, P::processes,
-                                      P::isRefreshingProcesses}));
+    EXPECT_EQ(events,
+              (std::vector<P>{P::isRefreshingProcesses, P::processes, P::isRefreshingProcesses}));
 }
 
 TEST_F(ProcessRefresh, ARefreshWhileOneIsInFlightIsDropped) {

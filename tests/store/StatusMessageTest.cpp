@@ -12,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class StatusMessages : public ::testing::Test {
-protected:
+  protected:
     testing::FakeHost host;
     ManualRunLoop loop;
     std::shared_ptr<MonitorStore> store = MonitorStore::create(host, loop);
@@ -29,8 +29,7 @@ TEST_F(StatusMessages, ShownAtOnceAndHiddenAfterTwoPointEightSeconds) {
     loop.advance(1ms);
     EXPECT_FALSE(store->message());
     EXPECT_EQ(store->messageAnimation(), MonitorStore::messageHideAnimation);
-    EXPECT_EQ(MonitorStore::messageShowAnimation,
-              (AnimationHint{AnimationCurve::easeOut, 0.15}));
+    EXPECT_EQ(MonitorStore::messageShowAnimation, (AnimationHint{AnimationCurve::easeOut, 0.15}));
     EXPECT_EQ(MonitorStore::messageHideAnimation, (AnimationHint{AnimationCurve::easeIn, 0.2}));
 }
 

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 using P = StoreProperty;
 
 class StoreTick : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         host.ticks = std::vector<platform::ProcessorTicks>{{100, 0, 100, 0}, {0, 0, 200, 0}};
         host.accelerators = std::vector<platform::AcceleratorStatistics>{{{"GPU Busy", 30}}};

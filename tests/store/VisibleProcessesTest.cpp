@@ -41,8 +41,8 @@ TEST(VisibleProcesses, KeepsOnlyActiveProcesses) {
 
 TEST(VisibleProcesses, SortsDescendingAndStablyByTheChosenKey) {
     const std::vector<ProcInfo> list = {
-        proc(10, 5, std::nullopt, 9000),  proc(11, 50, 100, std::nullopt),
-        proc(12, 5, 9'000'000, 5000),     proc(13, 0.5, std::nullopt, std::nullopt),
+        proc(10, 5, std::nullopt, 9000), proc(11, 50, 100, std::nullopt),
+        proc(12, 5, 9'000'000, 5000),    proc(13, 0.5, std::nullopt, std::nullopt),
         proc(14, 0.2, 20'000'000, 4096),
     };
     EXPECT_EQ(pids(selectVisibleProcesses(list, SortMode::cpu, 60)),

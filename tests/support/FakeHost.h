@@ -14,10 +14,11 @@ namespace zorvik::testing {
 // A scripted Host: every operation returns what the test put in its field, and counts
 // its calls. Fields may be changed between calls to script a sequence.
 class FakeHost final : public platform::Host {
-public:
+  public:
     using Env = std::vector<std::pair<std::string, std::string>>;
 
-    std::optional<std::vector<platform::ProcessorTicks>> ticks = std::vector<platform::ProcessorTicks>{};
+    std::optional<std::vector<platform::ProcessorTicks>> ticks =
+        std::vector<platform::ProcessorTicks>{};
     std::optional<std::vector<platform::AcceleratorStatistics>> accelerators;
     std::optional<platform::MemoryPageCounts> pages = platform::MemoryPageCounts{};
     std::uint64_t pageBytes = 4096;
@@ -27,7 +28,8 @@ public:
     std::optional<std::vector<platform::BlockDeviceCounters>> disks;
     std::atomic<std::uint64_t> clock{1'000'000'000};
 
-    std::optional<std::vector<platform::ProcessEntry>> table = std::vector<platform::ProcessEntry>{};
+    std::optional<std::vector<platform::ProcessEntry>> table =
+        std::vector<platform::ProcessEntry>{};
     std::map<std::int32_t, std::string> paths;
     double nanosPerTick = 10'000'000.0;
     std::int32_t pid = 4242;
@@ -115,7 +117,7 @@ public:
         return calls[name];
     }
 
-private:
+  private:
     void count(const std::string& name) {
         std::lock_guard lock(mutex_);
         ++calls[name];

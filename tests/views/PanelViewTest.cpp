@@ -182,6 +182,48 @@ TEST_F(PanelViewTest, LongToastTextIsCutAtTheEndOfItsSecondLine) {
     EXPECT_LE(panel->toast()->capsuleRect().width(), 400 - 40 + 0.5);
 }
 
+platform::ProcessEntry entry(std::int32_t pid, std::string comm) {
+    platform::ProcessEntry e;
+    e.pid = pid;
+    e.comm = std::move(comm);
+    e.uid = 1000;
+    e.startTime = 100;
+    e.usage = platform::ProcessUsage{10, 64ull << 20, 0};
+    return e;
+}
+
+TEST_F(PanelViewTest, ConfirmingRowSurvivesAStoreRefreshAndGoesWithItsProcess) {
+    host.table = std::vector<platform::ProcessEntry>{entry(300, "editor"), entry(301, "shell")};
+    int published = 0;
+    store->addObserver([&](StoreProperty p) { published += p == StoreProperty::processes; });
+    // The scan runs on the store's queue; its result may already have been run by advance().
+    auto awaitScans = [&](int count) {
+        for (int i = 0; i < 100 && published < count; ++i) loop.waitForPosted(100ms);
+        ASSERT_EQ(published, count);
+        QCoreApplication::processEvents();
+    };
+    panel->show();
+    store->panelWillOpen();
+    awaitScans(1);
+    ProcessListView* list = panel->processList();
+    ProcessRow* editor = list->rowFor(300);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(list->rowFor(301), nullptr);
+    editor->setConfirming(true);
+
+    loop.advance(2s);  // the next scan, same processes
+    awaitScans(2);
+    EXPECT_EQ(list->rowFor(300), editor);
+    EXPECT_TRUE(editor->isConfirming());
+
+    host.table = std::vector<platform::ProcessEntry>{entry(301, "shell")};
+    loop.advance(2s);
+    awaitScans(3);
+    EXPECT_EQ(list->rowFor(300), nullptr);
+    EXPECT_NE(list->rowFor(301), nullptr);
+    store->panelDidClose();
+}
+
 // ---- The list and its rows ----------------------------------------------------------------
 
 class ProcessListTest : public ::testing::Test {
@@ -305,6 +347,17 @@ TEST_F(ProcessListTest, CopyPidLeavesExactlyTheDigits) {
     auto menu = list.rowFor(4321)->makeContextMenu();
     menu->actions().at(2)->trigger();
     EXPECT_EQ(clipboard->text(), "4321");
+}
+
+TEST_F(ProcessListTest, HoverFollowsThePointer) {
+    list.setContent({proc(1, "a")}, SortMode::cpu);
+    ProcessRow* row = list.rowFor(1);
+    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), row->mapToGlobal(QPointF(20, 10)));
+    QCoreApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->isHovering());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    EXPECT_FALSE(row->isHovering());
 }
 
 TEST(ProcessRowTest, TooltipIsTheName) {

@@ -11,7 +11,7 @@ namespace zorvik::platform {
 // a small fixture tree. The metric readers live in LinuxHostMetrics.cpp, the process
 // operations in LinuxHostProcesses.cpp.
 class LinuxHost final : public Host {
-public:
+  public:
     explicit LinuxHost(std::string root = "/");
     ~LinuxHost() override;
 
@@ -39,7 +39,7 @@ public:
 
     const std::string& root() const { return root_; }
 
-private:
+  private:
     // Joins the root with an absolute path such as "/proc/stat".
     std::string at(const std::string& path) const;
     // The open <root>/proc directory, opened on first use; -1 when it cannot be opened.
