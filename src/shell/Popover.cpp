@@ -30,7 +30,7 @@ QPoint popoverPosition(QPoint click, QSize size, QRect available) {
 }
 
 Popover::Popover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
-    setFixedSize(width, height);
+    setFixedSize(panelWidth, panelHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

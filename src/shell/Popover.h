@@ -14,8 +14,8 @@ QPoint popoverPosition(QPoint click, QSize size, QRect available);
 class Popover final : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int width = 400;
-    static constexpr int height = 580;
+    static constexpr int panelWidth = 400;
+    static constexpr int panelHeight = 580;
 
     explicit Popover(QWidget* parent = nullptr);
     // Takes ownership of the content (the panel).

@@ -69,7 +69,7 @@ QWidget* padded(QWidget* child, int left, int top, int right, int bottom) {
 AboutView::AboutView(std::function<void()> onOpenSettings, std::function<void()> onClose,
                      QWidget* parent)
     : QWidget(parent) {
-    setFixedWidth(width);
+    setFixedWidth(contentWidth);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

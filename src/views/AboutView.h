@@ -22,7 +22,7 @@ QString buildVersionLine();
 class AboutView final : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int width = 340;
+    static constexpr int contentWidth = 340;
     static constexpr int iconSide = 92;
     static const QString description;
     static const QString rightsLine;

@@ -25,7 +25,7 @@ SettingsView::SettingsView(std::function<void()> onOpenAbout, std::function<void
       onOpenAbout_(std::move(onOpenAbout)),
       onClose_(std::move(onClose)),
       launchAtLogin_(LaunchAtLogin::isEnabled()) {
-    setFixedWidth(width);
+    setFixedWidth(contentWidth);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(inset, inset, inset, inset);
     root->setSpacing(18);

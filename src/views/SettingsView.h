@@ -16,7 +16,7 @@ namespace zorvik {
 class SettingsView final : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int width = 430;
+    static constexpr int contentWidth = 430;
     static constexpr int inset = 22;
     static const QString errorMessage;
     static const QString authorName;
