@@ -1,0 +1,282 @@
+// The StatusNotifierItem on a private session bus, with a small watcher and host written here.
+#include "shell/NotifierItem.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QImage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "shell/AppDelegate.h"
+#include "store/ManualRunLoop.h"
+#include "support/FakeHost.h"
+
+namespace zorvik {
+
+// The panel side of the protocol: the watcher that items register with.
+class FakeWatcher final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+
+  public:
+    bool isHostRegistered() const { return true; }
+    QStringList items() const { return registered; }
+    int protocolVersion() const { return 0; }
+
+    QStringList registered;
+
+  public slots:
+    void RegisterStatusNotifierItem(const QString& service) {
+        registered << service;
+        emit StatusNotifierItemRegistered(service);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+  signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierItemUnregistered(const QString& service);
+    void StatusNotifierHostRegistered();
+};
+
+namespace {
+
+constexpr int waitMs = 5000;
+
+class NotifierItemTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
+        bus_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                            QStringLiteral("--print-address=1")});
+        ASSERT_TRUE(bus_.waitForStarted(waitMs));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return bus_.canReadLine(); }, waitMs));
+        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
+        ASSERT_FALSE(address_.isEmpty());
+        watcherBus_ = std::make_unique<QDBusConnection>(connect(QStringLiteral("watcher")));
+        hostBus_ = std::make_unique<QDBusConnection>(connect(QStringLiteral("host")));
+        itemBus_ = std::make_unique<QDBusConnection>(connect(QStringLiteral("item")));
+        startWatcher();
+        ASSERT_TRUE(runtime_.isValid());
+    }
+
+    void TearDown() override {
+        delegate_.reset();
+        item_.reset();
+        watcher_.reset();
+        for (const char* name : {"watcher", "host", "item"}) {
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+        }
+        if (bus_.state() != QProcess::NotRunning) {
+            bus_.kill();
+            bus_.waitForFinished(waitMs);
+        }
+    }
+
+    QDBusConnection connect(const QString& name) {
+        QDBusConnection connection = QDBusConnection::connectToBus(address_, name);
+        EXPECT_TRUE(connection.isConnected()) << name.toStdString();
+        return connection;
+    }
+
+    void startWatcher() {
+        watcher_ = std::make_unique<FakeWatcher>();
+        ASSERT_TRUE(watcherBus_->registerObject(
+            QStringLiteral("/StatusNotifierWatcher"), watcher_.get(),
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                QDBusConnection::ExportAllSignals));
+        ASSERT_TRUE(watcherBus_->registerService(NotifierItem::watcherService));
+    }
+
+    void stopWatcher() {
+        watcherBus_->unregisterService(NotifierItem::watcherService);
+        watcherBus_->unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        watcher_.reset();
+    }
+
+    NotifierItem& makeItem(bool wide = false) {
+        item_ = std::make_unique<NotifierItem>(*itemBus_, wide, runtime_.path());
+        return *item_;
+    }
+
+    // A call from the host, waited for without blocking the item's (same) thread.
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(item_ ? item_->serviceName() : "",
+                                                              path, interface, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = hostBus_->asyncCall(message, waitMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, waitMs));
+        EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
+        return pending.reply();
+    }
+
+    QVariantMap itemProperties() {
+        const QDBusMessage reply =
+            call(NotifierItem::itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                 QStringLiteral("GetAll"), {QStringLiteral("org.kde.StatusNotifierItem")});
+        if (reply.arguments().isEmpty()) return {};
+        QVariantMap map;
+        reply.arguments().first().value<QDBusArgument>() >> map;
+        return map;
+    }
+
+    QProcess bus_;
+    QString address_;
+    std::unique_ptr<QDBusConnection> watcherBus_, hostBus_, itemBus_;
+    std::unique_ptr<FakeWatcher> watcher_;
+    std::unique_ptr<NotifierItem> item_;
+    std::unique_ptr<AppDelegate> delegate_;
+    QTemporaryDir runtime_;
+};
+
+TEST_F(NotifierItemTest, RegistersWithTheWatcher) {
+    NotifierItem& item = makeItem();
+    ASSERT_TRUE(item.isExported());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return watcher_->registered.contains(item.serviceName()); }, waitMs));
+    EXPECT_TRUE(item.serviceName().startsWith(QStringLiteral("org.kde.StatusNotifierItem-")));
+}
+
+TEST_F(NotifierItemTest, PropertiesCarryTheTitle) {
+    NotifierItem& item = makeItem();
+    const StatusTitle title = makeStatusTitle(12, std::nullopt, 40, 95);
+    item.setTitle(title);
+    const QVariantMap properties = itemProperties();
+    EXPECT_EQ(properties.value(QStringLiteral("Id")).toString(), QStringLiteral("zorvik"));
+    EXPECT_EQ(properties.value(QStringLiteral("Title")).toString(), QStringLiteral("Zorvik"));
+    EXPECT_EQ(properties.value(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    EXPECT_EQ(properties.value(QStringLiteral("XAyatanaLabel")).toString(),
+              QStringLiteral("CPU 12%   GPU —   ОЗУ 40%   SSD 95%"));
+    EXPECT_FALSE(properties.value(QStringLiteral("ItemIsMenu")).toBool());
+    EXPECT_EQ(properties.value(QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
+              QStringLiteral("/MenuBar"));
+
+    SniToolTip toolTip;
+    properties.value(QStringLiteral("ToolTip")).value<QDBusArgument>() >> toolTip;
+    EXPECT_EQ(toolTip.title, QString::fromStdString(title.plain));
+
+    SniImageList icons;
+    properties.value(QStringLiteral("IconPixmap")).value<QDBusArgument>() >> icons;
+    ASSERT_FALSE(icons.isEmpty());
+    EXPECT_EQ(icons.first().width, 22);
+    EXPECT_EQ(icons.first().height, 22);
+    EXPECT_EQ(icons.first().pixels.size(), 22 * 22 * 4);
+    // The last bar (SSD at 95 %) holds red pixels: ARGB in network order, alpha first.
+    bool red = false;
+    const auto* bytes = reinterpret_cast<const uchar*>(icons.first().pixels.constData());
+    for (int i = 0; i < 22 * 22; ++i) {
+        if (bytes[4 * i] == 255 && bytes[4 * i + 1] > 200 && bytes[4 * i + 2] < 120) red = true;
+    }
+    EXPECT_TRUE(red);
+}
+
+TEST_F(NotifierItemTest, WideIconHostsGetTheStyledTitleAsAWideImage) {
+    NotifierItem& item = makeItem(true);
+    item.setTitle(makeStatusTitle(50, 10, 40, 63));
+    const QString first = itemProperties().value(QStringLiteral("IconName")).toString();
+    ASSERT_FALSE(first.isEmpty());
+    const QImage image(first);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(image.width(), image.height() * 3 / 2);
+    // The title is in the icon; the label stays empty so it is not shown twice.
+    EXPECT_TRUE(itemProperties().value(QStringLiteral("XAyatanaLabel")).toString().isEmpty());
+    // A changed title gets a new file name, so the host reloads it.
+    item.setTitle(makeStatusTitle(51, 10, 40, 63));
+    const QString second = itemProperties().value(QStringLiteral("IconName")).toString();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(QImage(second).width() > 0);
+}
+
+TEST_F(NotifierItemTest, ActivateShowsThePopoverAndContextMenuTheMenu) {
+    testing::FakeHost host;
+    ManualRunLoop loop;
+    int quits = 0;
+    delegate_ = std::make_unique<AppDelegate>(
+        host, loop, [] { return 1000.0; }, [&] { ++quits; });
+    item_ = std::make_unique<NotifierItem>(*itemBus_, false, runtime_.path());
+    NotifierItem* item = item_.get();
+    delegate_->applicationDidFinishLaunching(std::move(item_));
+    item_.reset();
+    const QString service = item->serviceName();
+    auto callItem = [&](const QString& method) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            service, NotifierItem::itemPath, QStringLiteral("org.kde.StatusNotifierItem"), method);
+        message << 300 << 30;
+        QDBusPendingCall pending = hostBus_->asyncCall(message, waitMs);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, waitMs));
+        EXPECT_FALSE(pending.isError());
+    };
+
+    callItem(QStringLiteral("Activate"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_->popover().isShown(); }, waitMs));
+    delegate_->popover().close();
+
+    callItem(QStringLiteral("ContextMenu"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return delegate_->contextMenu() && delegate_->contextMenu()->isVisible(); }, waitMs));
+    EXPECT_EQ(delegate_->contextMenu()->actions().size(), 4);
+    EXPECT_FALSE(delegate_->popover().isShown());
+    delegate_->contextMenu()->close();
+
+    // The host-drawn menu's "Выход" quits.
+    QDBusMessage event = QDBusMessage::createMethodCall(service, NotifierItem::menuPath,
+                                                        QStringLiteral("com.canonical.dbusmenu"),
+                                                        QStringLiteral("Event"));
+    event << 4 << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(QString())) << 0u;
+    hostBus_->asyncCall(event);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, waitMs));
+}
+
+TEST_F(NotifierItemTest, MenuLayoutListsTheFourEntriesInOrder) {
+    makeItem();
+    registerDBusTypes();
+    const QDBusMessage reply =
+        call(NotifierItem::menuPath, QStringLiteral("com.canonical.dbusmenu"),
+             QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    ASSERT_EQ(reply.arguments().size(), 2);
+    MenuLayoutItem root;
+    reply.arguments().at(1).value<QDBusArgument>() >> root;
+    EXPECT_EQ(root.id, 0);
+    ASSERT_EQ(root.children.size(), 4);
+    const QStringList labels = {
+        QStringLiteral("Настройки…"), QStringLiteral("О Zorvik"), {}, QStringLiteral("Выход")};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(root.children[i].id, i + 1);
+        EXPECT_EQ(root.children[i].properties.value(QStringLiteral("label")).toString(), labels[i]);
+    }
+    EXPECT_EQ(root.children[2].properties.value(QStringLiteral("type")).toString(),
+              QStringLiteral("separator"));
+
+    // Choosing an entry emits its command.
+    QSignalSpy chosen(item_.get(), &StatusItem::commandChosen);
+    call(NotifierItem::menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+         {1, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.count() == 1; }, waitMs));
+    EXPECT_EQ(chosen.first().first().value<StatusItem::Command>(), StatusItem::Command::settings);
+}
+
+TEST_F(NotifierItemTest, RegistersAgainWhenTheWatcherRestarts) {
+    NotifierItem& item = makeItem();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher_->registered.size() == 1; }, waitMs));
+    stopWatcher();
+    startWatcher();  // a new panel: an empty watcher
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return watcher_->registered.contains(item.serviceName()); }, waitMs));
+}
+
+}  // namespace
+}  // namespace zorvik
+
+#include "NotifierItemTest.moc"
