@@ -70,6 +70,17 @@ bool ManualRunLoop::waitForPosted(std::chrono::milliseconds timeout) {
     return true;
 }
 
+bool ManualRunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        runPosted();
+        if (done()) return true;
+        std::unique_lock lock(postedMutex_);
+        if (!postedSignal_.wait_until(lock, deadline, [this] { return !posted_.empty(); }))
+            return false;
+    }
+}
+
 std::size_t ManualRunLoop::pendingCount() const {
     return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
                                                   [](const auto& e) { return !e->cancelled; }));

@@ -36,6 +36,11 @@ class ManualRunLoop final : public RunLoop {
     // another thread, then runs the posted jobs. Returns false on timeout.
     bool waitForPosted(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+    // Runs posted jobs as they arrive (real time, up to `timeout`) until `done` holds.
+    // Returns false on timeout.
+    bool runUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
     // Number of timers and delayed jobs that are still scheduled (not cancelled, not run).
     std::size_t pendingCount() const;
 

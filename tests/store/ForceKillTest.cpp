@@ -77,7 +77,7 @@ TEST_F(ForceKill, ADirectKillRemovesTheRowAndRescansAfterSixTenths) {
     EXPECT_EQ(scansStarted, 0);
     loop.advance(1ms);  // the panel is closed: the rescan runs regardless
     EXPECT_EQ(scansStarted, 1);
-    ASSERT_TRUE(loop.waitForPosted());
+    ASSERT_TRUE(loop.runUntil([&] { return !store->isRefreshingProcesses(); }));
 }
 
 TEST_F(ForceKill, OtherErrorsShowTheSystemTextAndChangeNothing) {
@@ -122,7 +122,7 @@ TEST_F(ForceKill, PermissionRefusedTakesTheAdministratorPath) {
         EXPECT_EQ(host.adminKilled.back(), 300);
         loop.advance(600ms);  // every outcome rescans
         EXPECT_EQ(scansStarted, 1);
-        ASSERT_TRUE(loop.waitForPosted());
+        ASSERT_TRUE(loop.runUntil([&] { return !store->isRefreshingProcesses(); }));
         EXPECT_FALSE(store->isRefreshingProcesses());
         ASSERT_EQ(pids(store->processes()).front(), 300);  // the fake table still lists it
     }

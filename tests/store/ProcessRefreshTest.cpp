@@ -32,8 +32,10 @@ class ProcessRefresh : public ::testing::Test {
         });
     }
 
-    // Waits for the scan in flight to publish.
-    void awaitScan() { ASSERT_TRUE(loop.waitForPosted()); }
+    // Waits for the scan in flight to publish (advance() may already have published it).
+    void awaitScan() {
+        ASSERT_TRUE(loop.runUntil([&] { return !store->isRefreshingProcesses(); }));
+    }
 
     testing::FakeHost host;
     ManualRunLoop loop;
