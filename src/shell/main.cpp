@@ -49,5 +49,11 @@ int main(int argc, char** argv) {
             }
         });
     chooser.start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The store lives until the process ends: a process scan may still be running on its
+    // worker with the host. Only the status item is taken down (its bus name, its image
+    // files); then the process exits without unwinding the rest.
+    delegate.setStatusItem(nullptr);
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
