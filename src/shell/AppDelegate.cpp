@@ -106,7 +106,6 @@ void AppDelegate::togglePopover(QPoint globalPos) {
     if (clock_() - lastCloseTime_ < reopenGuard) return;
     if (!statusItem_) return;
     popover_->showAt(globalPos);
-    QApplication::setActiveWindow(popover_.get());
 }
 
 void AppDelegate::showContextMenu(QPoint globalPos) {
