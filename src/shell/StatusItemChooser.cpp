@@ -2,6 +2,8 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
@@ -56,33 +58,43 @@ void StatusItemChooser::start() {
                          NotifierItem::watcherService, signal, this, SLOT(reconsider()));
         }
     }
-    current_ =
-        chooseStatusItemKind(notifierHostPresent(), QSystemTrayIcon::isSystemTrayAvailable());
-    started_ = true;
-    install_(make(current_));
+    reconsider();
     poll_.start();
 }
 
 void StatusItemChooser::reconsider() {
-    if (!started_) return;
-    const auto kind =
-        chooseStatusItemKind(notifierHostPresent(), QSystemTrayIcon::isSystemTrayAvailable());
-    if (kind == current_) return;
-    current_ = kind;
-    install_(nullptr);
-    install_(make(kind));
-}
-
-bool StatusItemChooser::notifierHostPresent() {
-    if (!bus_.isConnected() || !bus_.interface()) return false;
-    if (!bus_.interface()->isServiceRegistered(NotifierItem::watcherService)) return false;
+    if (asking_) return;  // an answer is on its way; it decides
+    const bool watcherPresent = bus_.isConnected() && bus_.interface() &&
+                                bus_.interface()->isServiceRegistered(NotifierItem::watcherService);
+    if (!watcherPresent) {
+        decide(false);
+        return;
+    }
+    // The watcher is asked asynchronously: it may be slow, or live in this very process.
     QDBusMessage get =
         QDBusMessage::createMethodCall(NotifierItem::watcherService, "/StatusNotifierWatcher",
                                        "org.freedesktop.DBus.Properties", "Get");
     get << QString::fromLatin1(NotifierItem::watcherService)
         << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusReply<QDBusVariant> reply = bus_.call(get, QDBus::Block, 1000);
-    return reply.isValid() && reply.value().variant().toBool();
+    asking_ = true;
+    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(get, 2000), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* self) {
+                self->deleteLater();
+                asking_ = false;
+                const QDBusPendingReply<QDBusVariant> reply = *self;
+                decide(reply.isValid() && reply.value().variant().toBool());
+            });
+}
+
+void StatusItemChooser::decide(bool notifierHostPresent) {
+    const auto kind =
+        chooseStatusItemKind(notifierHostPresent, QSystemTrayIcon::isSystemTrayAvailable());
+    if (started_ && kind == current_) return;
+    current_ = kind;
+    if (started_) install_(nullptr);
+    started_ = true;
+    install_(make(kind));
 }
 
 QString StatusItemChooser::watcherProcessName() {

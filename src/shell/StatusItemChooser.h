@@ -31,7 +31,8 @@ class StatusItemChooser final : public QObject {
     StatusItemChooser(QDBusConnection bus, Install install);
     ~StatusItemChooser() override;
 
-    // Chooses and installs the first backend, then keeps watching.
+    // Chooses and installs the first backend (as soon as the watcher, if any, has answered),
+    // then keeps watching.
     void start();
     StatusItem::Kind current() const { return current_; }
 
@@ -39,7 +40,7 @@ class StatusItemChooser final : public QObject {
     void reconsider();
 
   private:
-    bool notifierHostPresent();
+    void decide(bool notifierHostPresent);
     std::unique_ptr<StatusItem> make(StatusItem::Kind kind);
     QString watcherProcessName();
 
@@ -47,6 +48,7 @@ class StatusItemChooser final : public QObject {
     Install install_;
     StatusItem::Kind current_ = StatusItem::Kind::titleStrip;
     bool started_ = false;
+    bool asking_ = false;
     QTimer poll_;
     QTimer settle_;
 };

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "shell/AppDelegate.h"
+#include "shell/StatusItemChooser.h"
 #include "store/ManualRunLoop.h"
 #include "support/FakeHost.h"
 
@@ -274,6 +275,32 @@ TEST_F(NotifierItemTest, RegistersAgainWhenTheWatcherRestarts) {
     startWatcher();  // a new panel: an empty watcher
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return watcher_->registered.contains(item.serviceName()); }, waitMs));
+}
+
+TEST_F(NotifierItemTest, ChooserFollowsAPanelThatStartsAndStopsAfterUs) {
+    stopWatcher();  // logged in before the panel was up
+    std::vector<std::optional<StatusItem::Kind>> installed;
+    std::unique_ptr<StatusItem> current;
+    StatusItemChooser chooser(*itemBus_, [&](std::unique_ptr<StatusItem> item) {
+        installed.push_back(item ? std::optional(item->kind()) : std::nullopt);
+        current = std::move(item);
+    });
+    chooser.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installed.size() == 1; }, waitMs));
+    EXPECT_EQ(installed[0], StatusItem::Kind::titleStrip);  // no tray of any kind yet
+
+    startWatcher();  // the panel starts
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installed.size() == 3; }, waitMs));
+    EXPECT_EQ(installed[1], std::nullopt);  // the strip goes before the item comes
+    EXPECT_EQ(installed[2], StatusItem::Kind::notifierItem);
+    auto* item = static_cast<NotifierItem*>(current.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher_->registered.contains(item->serviceName()); },
+                                waitMs));
+
+    stopWatcher();  // the panel quits: back to the strip
+    ASSERT_TRUE(QTest::qWaitFor([&] { return installed.size() == 5; }, waitMs));
+    EXPECT_EQ(installed[4], StatusItem::Kind::titleStrip);
+    current.reset();
 }
 
 }  // namespace
