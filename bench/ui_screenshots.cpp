@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/linux/LinuxHost.h"
@@ -109,5 +110,7 @@ int main(int argc, char** argv) {
         });
     });
     QApplication::exec();
-    return ok ? 0 : 1;
+    // A process scan may still be running with the host: end without unwinding the store.
+    std::fflush(nullptr);
+    std::_Exit(ok ? 0 : 1);
 }

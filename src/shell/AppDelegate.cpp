@@ -209,7 +209,7 @@ void AppDelegate::showAbout() {
     auto* view = new AboutView(
         [weak] {
             if (!weak) return;
-            if (weak->aboutWindow_) weak->aboutWindow_->hide();
+            if (weak->aboutWindow_) weak->aboutWindow_->close();
             weak->showSettings();
         },
         [weak] {

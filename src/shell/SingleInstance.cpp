@@ -27,6 +27,14 @@ SingleInstance::SingleInstance(std::string runtimeDirectory, const std::string& 
         if (runtimeDirectory == "/tmp") {
             runtimeDirectory += "/zorvik-" + std::to_string(::getuid());
             ::mkdir(runtimeDirectory.c_str(), 0700);
+            // A directory someone else made in /tmp could be used to keep us from starting:
+            // only our own, private directory holds the lock.
+            struct stat info {};
+            if (::lstat(runtimeDirectory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+                info.st_uid != ::getuid() || (info.st_mode & 0077) != 0) {
+                lockable_ = false;
+                return;
+            }
         }
     }
     path_ = runtimeDirectory + "/" + lockName(display);

@@ -8,15 +8,16 @@ namespace zorvik {
 // directory, named for the display. Held until the process ends.
 class SingleInstance final {
   public:
-    // `runtimeDirectory` empty: $XDG_RUNTIME_DIR, else /tmp. `display`: the session's
-    // display name (WAYLAND_DISPLAY or DISPLAY).
+    // `runtimeDirectory` empty: $XDG_RUNTIME_DIR, else a private /tmp/zorvik-UID (when that
+    // is not ours alone, no lock is taken). `display`: the session's display name
+    // (WAYLAND_DISPLAY or DISPLAY).
     SingleInstance(std::string runtimeDirectory, const std::string& display);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when this process holds the lock (no other Zorvik runs in the session).
-    bool acquired() const { return fd_ >= 0; }
+    // True when no other Zorvik holds the session's lock.
+    bool acquired() const { return fd_ >= 0 || !lockable_; }
     const std::string& path() const { return path_; }
 
     // The lock file name for a display: unsafe characters replaced, so a display name can
@@ -26,6 +27,7 @@ class SingleInstance final {
   private:
     std::string path_;
     int fd_ = -1;
+    bool lockable_ = true;  // false when no safe place for the lock exists
 };
 
 }  // namespace zorvik

@@ -9,31 +9,20 @@
 #include "platform/linux/LinuxHost.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppIcon.h"
+#include "shell/DisplayCheck.h"
 #include "shell/QtRunLoop.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusItemChooser.h"
 
-namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    const std::string wayland = environment("WAYLAND_DISPLAY");
-    const std::string x11 = environment("DISPLAY");
-    if (wayland.empty() && x11.empty() && environment("QT_QPA_PLATFORM").empty()) {
-        std::fputs(
-            "Zorvik: нет графического сеанса (DISPLAY и WAYLAND_DISPLAY не заданы) — "
-            "запустите Zorvik в сеансе рабочего стола.\n",
-            stderr);
+    const auto environment = zorvik::SessionEnvironment::current();
+    if (const auto problem = zorvik::missingDisplayMessage(environment, zorvik::socketExists)) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
         return 2;
     }
 
-    zorvik::SingleInstance instance({}, !wayland.empty() ? wayland : x11);
+    zorvik::SingleInstance instance(
+        {}, !environment.waylandDisplay.empty() ? environment.waylandDisplay : environment.display);
     if (!instance.acquired()) {
         std::fputs("Zorvik уже запущен в этом сеансе.\n", stderr);
         return 0;
@@ -60,5 +49,11 @@ int main(int argc, char** argv) {
             }
         });
     chooser.start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The store lives until the process ends: a process scan may still be running on its
+    // worker with the host. Only the status item is taken down (its bus name, its image
+    // files); then the process exits without unwinding the rest.
+    delegate.setStatusItem(nullptr);
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

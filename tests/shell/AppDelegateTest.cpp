@@ -43,7 +43,12 @@ class AppDelegateTest : public ::testing::Test {
         delegate_->applicationDidFinishLaunching(std::move(item));
     }
     void TearDown() override {
+        // A scan still in flight keeps the store (and its use of the host and the loop)
+        // alive until its result is handed back: let it land before they go.
+        std::weak_ptr<MonitorStore> store = delegate_->store().weak_from_this();
         delegate_.reset();
+        for (int i = 0; i < 100 && !store.expired(); ++i) loop_.waitForPosted(50ms);
+        EXPECT_TRUE(store.expired());
         qunsetenv("XDG_CONFIG_HOME");
     }
 
@@ -161,12 +166,15 @@ TEST_P(ReopenGuardTest, ClickAfterACloseOpensOnlyOnceTheGuardHasPassed) {
     EXPECT_EQ(delegate_->popover().isShown(), c.opens);
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, ReopenGuardTest,
-                         ::testing::Values(GuardCase{true, 0.1, false},
-                                           GuardCase{false, 0.1, false},
-                                           GuardCase{true, 0.2499, false},
-                                           GuardCase{true, 0.25, true}, GuardCase{true, 0.3, true},
-                                           GuardCase{false, 0.3, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Delays, ReopenGuardTest,
+    ::testing::Values(GuardCase{true, 0.1, false}, GuardCase{false, 0.1, false},
+                      GuardCase{true, 0.2499, false}, GuardCase{true, 0.25, true},
+                      GuardCase{true, 0.3, true}, GuardCase{false, 0.3, true}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) {
+        return std::string(info.param.closedByPlatform ? "closedOutside" : "closedByClick") +
+               "_after" + std::to_string(static_cast<int>(info.param.delay * 10000)) + "tenthMs";
+    });
 
 TEST_F(AppDelegateTest, GuardCountsFromZeroBeforeTheFirstClose) {
     // The last close time starts at 0: on the steady clock (seconds since boot) the first

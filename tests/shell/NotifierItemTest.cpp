@@ -73,7 +73,14 @@ class NotifierItemTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        delegate_.reset();
+        if (delegate_) {
+            // Let an in-flight scan hand the store back before the loop and host go.
+            std::weak_ptr<MonitorStore> store = delegate_->store().weak_from_this();
+            delegate_.reset();
+            for (int i = 0; i < 100 && !store.expired(); ++i) {
+                loop_.waitForPosted(std::chrono::milliseconds(50));
+            }
+        }
         item_.reset();
         watcher_.reset();
         for (const char* name : {"watcher", "host", "item"}) {
@@ -136,6 +143,8 @@ class NotifierItemTest : public ::testing::Test {
     QProcess bus_;
     QString address_;
     std::unique_ptr<QDBusConnection> watcherBus_, hostBus_, itemBus_;
+    testing::FakeHost host_;
+    ManualRunLoop loop_;
     std::unique_ptr<FakeWatcher> watcher_;
     std::unique_ptr<NotifierItem> item_;
     std::unique_ptr<AppDelegate> delegate_;
