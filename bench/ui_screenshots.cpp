@@ -102,7 +102,12 @@ int main(int argc, char** argv) {
     popover.showAt(QPoint(700, 30));
     QTimer::singleShot(4500, &app, [&] {
         ok &= save(popover.grab().toImage(), dir, "panel.png");
-        app.quit();
+        // The same panel with a status message, once the toast has slid in (0.15 s).
+        store->showMessage("«ps» завершён", false);
+        QTimer::singleShot(600, &app, [&] {
+            ok &= save(popover.grab().toImage(), dir, "panel-toast.png");
+            app.quit();
+        });
     });
     QApplication::exec();
     // A process scan may still be running with the host: end without unwinding the store.
