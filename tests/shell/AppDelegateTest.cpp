@@ -132,6 +132,7 @@ TEST_F(AppDelegateTest, OpeningAndClosingDriveTheProcessRefresh) {
     const std::size_t idle = loop_.pendingCount();  // the one-second tick
     leftClick();
     ASSERT_TRUE(delegate_->popover().isShown());
+    EXPECT_EQ(QApplication::activePopupWidget(), &delegate_->popover());  // takes the keys
     EXPECT_EQ(loop_.pendingCount(), idle + 1);  // the two-second process timer runs
     now_ += 5;
     leftClick();  // a click while shown closes it
