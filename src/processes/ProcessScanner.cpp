@@ -15,9 +15,8 @@ PSSnapshot ProcessScanner::loadPSSnapshot(platform::Host& host) {
     return parsePSOutput(result->standardOutput);
 }
 
-const PSSnapshot& ProcessScanner::psSnapshot() {
+const PSSnapshot& ProcessScanner::psSnapshot(std::uint64_t now) {
     static const PSSnapshot none;
-    const std::uint64_t now = host_.monotonicNanos();
     if (cachedPS_ && now - cachedPS_->timestamp < psRefreshInterval) return cachedPS_->entries;
     auto entries = loadPSSnapshot(host_);
     // A failed run is used for this scan only; an older snapshot stays in the cache.
@@ -28,9 +27,12 @@ const PSSnapshot& ProcessScanner::psSnapshot() {
 
 std::vector<ProcInfo> ProcessScanner::sample() {
     const auto table = host_.processTable();
-    const auto& ps = psSnapshot();
-
+    // The table carries every process's counters, so this is the moment they were read.
+    // It is taken before ps runs: the time ps takes (every 15 s) must not stretch this
+    // scan's interval and shrink the next one.
     const std::uint64_t now = host_.monotonicNanos();
+    const auto& ps = psSnapshot(now);
+
     const std::uint64_t elapsed = previousTimestamp_ == 0 ? 0 : now - previousTimestamp_;
     previousTimestamp_ = now;
     // A clock that went backwards wraps to a huge gap and is treated as stale too.

@@ -47,9 +47,9 @@ class ProcessScanner final {
         PSSnapshot entries;
     };
 
-    // The ps snapshot for this scan: the cached one while younger than 15 s, else a fresh
-    // one. An empty result is never cached.
-    const PSSnapshot& psSnapshot();
+    // The ps snapshot for a scan at `now`: the cached one while younger than 15 s, else a
+    // fresh one, stamped with `now`. An empty result is never cached.
+    const PSSnapshot& psSnapshot(std::uint64_t now);
 
     platform::Host& host_;
     History previousCPUTicks_;

@@ -74,6 +74,22 @@ TEST_F(ProcessScannerTest, SecondScanTakesRatesFromCounters) {
     EXPECT_DOUBLE_EQ(*list[0].diskPerSec, 524288.0);
 }
 
+TEST_F(ProcessScannerTest, TimeTakenByPsIsNotPartOfTheInterval) {
+    // ps takes half a second; the counters come with the table, read before it.
+    host.commandNanos = second / 2;
+    setPS("10 99.0 100 /usr/bin/editor\n");
+    host.table = std::vector{process(10, "editor", 1000, usage(1000, 4096, 5000))};
+    scanner.sample();
+    ASSERT_EQ(host.callCount("runCommand"), 1);
+    host.clock += 2 * second - second / 2;  // the next table read, 2 s after the first
+    host.table = std::vector{process(10, "editor", 1000, usage(1100, 4096, 5000 + (1 << 20)))};
+    const auto list = scanner.sample();
+    EXPECT_EQ(host.callCount("runCommand"), 1);  // cached
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
+    EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 524288.0);
+}
+
 TEST_F(ProcessScannerTest, ScansMoreThanFiveSecondsApartStartAfresh) {
     setPS("10 7.0 100 /usr/bin/editor\n");
     host.table = std::vector{process(10, "editor", 1000, usage(1000, 4096, 5000))};

@@ -35,8 +35,9 @@ class FakeHost final : public platform::Host {
     std::int32_t pid = 4242;
     std::uint32_t uid = 1000;
 
-    // runCommand: the answer, and what it was asked.
+    // runCommand: the answer, what it was asked, and how long it takes on `clock`.
     std::optional<platform::CommandOutput> commandOutput;
+    std::uint64_t commandNanos = 0;
     struct Command {
         std::string program;
         std::vector<std::string> arguments;
@@ -91,6 +92,7 @@ class FakeHost final : public platform::Host {
                                                       const std::vector<std::string>& arguments,
                                                       const Env& environment) override {
         count("runCommand");
+        clock += commandNanos;
         std::lock_guard lock(mutex_);
         commands.push_back({program, arguments, environment});
         return commandOutput;
