@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,6 +245,26 @@ TEST_F(AppDelegateTest, SettingsWindowTakesItsContentsHeightWhenLarger) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(window->width(), 430);
     EXPECT_GE(window->height(), std::max(210, view->minimumSizeHint().height()));
+}
+
+TEST_F(AppDelegateTest, SettingsWindowGrowsWithTheErrorLineSoNothingIsCut) {
+    delegate_->showSettings();
+    QDialog* window = delegate_->settingsWindow();
+    auto* view = window->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    const int before = window->height();
+    // A place where no autostart entry can be made: the change is refused.
+    qputenv("XDG_CONFIG_HOME", "/proc/self");
+    view->checkbox()->click();
+    ASSERT_TRUE(view->errorText().has_value());
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();  // the layout passes
+
+    EXPECT_EQ(window->width(), 430);
+    EXPECT_GT(window->height(), before);
+    EXPECT_GE(window->height(), view->heightForWidth(view->width()));
+    QLabel* error = view->errorLine();
+    EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());  // still not resizable
 }
 
 TEST_F(AppDelegateTest, AboutSettingsButtonClosesAboutAndOpensSettings) {
