@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <ostream>
 
 #include "shell/Menus.h"
 #include "store/ManualRunLoop.h"
@@ -45,11 +46,13 @@ class AppDelegateTest : public ::testing::Test {
     }
     void TearDown() override {
         // A scan still in flight keeps the store (and its use of the host and the loop)
-        // alive until its result is handed back: let it land before they go.
+        // alive until its result is handed back: wait for that hand-back itself, however
+        // slowly a busy machine runs the worker, before the host and the loop go. The bound
+        // only keeps a broken scan from hanging the run.
         std::weak_ptr<MonitorStore> store = delegate_->store().weak_from_this();
         delegate_.reset();
-        for (int i = 0; i < 100 && !store.expired(); ++i) loop_.waitForPosted(50ms);
-        EXPECT_TRUE(store.expired());
+        EXPECT_TRUE(loop_.runUntil([&] { return store.expired(); }, 50s))
+            << "the process scan never handed the store back";
         qunsetenv("XDG_CONFIG_HOME");
     }
 
@@ -148,6 +151,13 @@ struct GuardCase {
     double delay;
     bool opens;
 };
+
+// Printed into the registered test names: without it they would show the record's raw
+// bytes, padding included, and change from build to build.
+void PrintTo(const GuardCase& c, std::ostream* out) {
+    *out << (c.closedByPlatform ? "closed outside" : "closed by a click") << ", clicked " << c.delay
+         << " s later, " << (c.opens ? "opens" : "stays closed");
+}
 
 class ReopenGuardTest : public AppDelegateTest, public ::testing::WithParamInterface<GuardCase> {};
 
