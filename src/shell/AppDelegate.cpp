@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -21,6 +22,40 @@ ClickAction classifyClick(Qt::MouseButton button, Qt::KeyboardModifiers modifier
     }
     return ClickAction::togglePopover;
 }
+
+namespace {
+
+// The content's fitting size, raised to the window's lower bound in each dimension; the
+// window keeps that size (it cannot be resized by the user).
+void fitWindowToContent(QWidget& window, QWidget& view, int minWidth, int minHeight) {
+    const QSize fitting = view.hasHeightForWidth()
+                              ? QSize(view.sizeHint().width(), view.heightForWidth(view.width()))
+                              : view.sizeHint();
+    window.setFixedSize(std::max(fitting.width(), minWidth), std::max(fitting.height(), minHeight));
+}
+
+// Refits a window whenever its layout asks for a new size.
+class ContentFitter final : public QObject {
+  public:
+    ContentFitter(QWidget* window, QWidget* view, int minWidth, int minHeight)
+        : QObject(window), view_(view), minWidth_(minWidth), minHeight_(minHeight) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && view_) {
+            fitWindowToContent(*static_cast<QWidget*>(watched), *view_, minWidth_, minHeight_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QPointer<QWidget> view_;
+    int minWidth_, minHeight_;
+};
+
+}  // namespace
 
 double AppDelegate::steadySeconds() {
     using namespace std::chrono;
@@ -156,12 +191,10 @@ std::unique_ptr<QDialog> AppDelegate::buildWindow(QWidget* view, const QString& 
     layout->setSpacing(0);
     layout->addWidget(view);
     layout->activate();
-    // The content's fitting size, raised to the window's lower bound in each dimension.
-    const QSize fitting = view->hasHeightForWidth()
-                              ? QSize(view->sizeHint().width(), view->heightForWidth(view->width()))
-                              : view->sizeHint();
-    window->setFixedSize(std::max(fitting.width(), minWidth),
-                         std::max(fitting.height(), minHeight));
+    fitWindowToContent(*window, *view, minWidth, minHeight);
+    // The content may grow while the window is open (the settings error line): the window
+    // follows it, so no text is cut, and never shrinks below its lower bound.
+    new ContentFitter(window.get(), view, minWidth, minHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));

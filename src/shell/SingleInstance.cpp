@@ -39,7 +39,12 @@ SingleInstance::SingleInstance(std::string runtimeDirectory, const std::string& 
     }
     path_ = runtimeDirectory + "/" + lockName(display);
     const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
+    if (fd < 0) {
+        // No lock file can be made (a missing or read-only directory): whether another
+        // Zorvik runs is unknown, which is not the same as knowing that one does.
+        lockable_ = false;
+        return;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return;

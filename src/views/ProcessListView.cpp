@@ -264,8 +264,10 @@ void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMod
             row = new ProcessRow(canvas_);
             row->show();
         }
-        row->setProcess(process, mode, [this, process] {
-            if (onKill) onKill(process);
+        // The row always holds the latest record of its process: the callback reads it there
+        // instead of carrying its own copy on every refresh.
+        row->setProcess(process, mode, [this, row] {
+            if (onKill) onKill(row->process());
         });
         order.push_back(row);
     }
@@ -317,7 +319,11 @@ std::vector<std::int32_t> ProcessListView::rowOrder() const {
 }
 
 bool ProcessListView::isShowingEmptyState() const {
-    return order_.empty();
+    return !emptyState_->isHidden();
+}
+
+QRect ProcessListView::emptyStateGeometry() const {
+    return emptyState_->geometry();
 }
 
 }  // namespace zorvik

@@ -44,6 +44,8 @@ class ProcessListView final : public QWidget {
     ProcessRow* rowFor(std::int32_t pid) const;
     std::vector<std::int32_t> rowOrder() const;
     bool isShowingEmptyState() const;
+    // Where the scanning state sits in the scrolled content.
+    QRect emptyStateGeometry() const;
 
   private:
     void layoutRows();

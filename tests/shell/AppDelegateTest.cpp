@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
+#include <ostream>
 
 #include "shell/Menus.h"
 #include "store/ManualRunLoop.h"
@@ -44,11 +46,13 @@ class AppDelegateTest : public ::testing::Test {
     }
     void TearDown() override {
         // A scan still in flight keeps the store (and its use of the host and the loop)
-        // alive until its result is handed back: let it land before they go.
+        // alive until its result is handed back: wait for that hand-back itself, however
+        // slowly a busy machine runs the worker, before the host and the loop go. The bound
+        // only keeps a broken scan from hanging the run.
         std::weak_ptr<MonitorStore> store = delegate_->store().weak_from_this();
         delegate_.reset();
-        for (int i = 0; i < 100 && !store.expired(); ++i) loop_.waitForPosted(50ms);
-        EXPECT_TRUE(store.expired());
+        EXPECT_TRUE(loop_.runUntil([&] { return store.expired(); }, 50s))
+            << "the process scan never handed the store back";
         qunsetenv("XDG_CONFIG_HOME");
     }
 
@@ -148,6 +152,13 @@ struct GuardCase {
     bool opens;
 };
 
+// Printed into the registered test names: without it they would show the record's raw
+// bytes, padding included, and change from build to build.
+void PrintTo(const GuardCase& c, std::ostream* out) {
+    *out << (c.closedByPlatform ? "closed outside" : "closed by a click") << ", clicked " << c.delay
+         << " s later, " << (c.opens ? "opens" : "stays closed");
+}
+
 class ReopenGuardTest : public AppDelegateTest, public ::testing::WithParamInterface<GuardCase> {};
 
 TEST_P(ReopenGuardTest, ClickAfterACloseOpensOnlyOnceTheGuardHasPassed) {
@@ -244,6 +255,26 @@ TEST_F(AppDelegateTest, SettingsWindowTakesItsContentsHeightWhenLarger) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(window->width(), 430);
     EXPECT_GE(window->height(), std::max(210, view->minimumSizeHint().height()));
+}
+
+TEST_F(AppDelegateTest, SettingsWindowGrowsWithTheErrorLineSoNothingIsCut) {
+    delegate_->showSettings();
+    QDialog* window = delegate_->settingsWindow();
+    auto* view = window->findChild<SettingsView*>();
+    ASSERT_NE(view, nullptr);
+    const int before = window->height();
+    // A place where no autostart entry can be made: the change is refused.
+    qputenv("XDG_CONFIG_HOME", "/proc/self");
+    view->checkbox()->click();
+    ASSERT_TRUE(view->errorText().has_value());
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents();  // the layout passes
+
+    EXPECT_EQ(window->width(), 430);
+    EXPECT_GT(window->height(), before);
+    EXPECT_GE(window->height(), view->heightForWidth(view->width()));
+    QLabel* error = view->errorLine();
+    EXPECT_GE(error->height(), error->heightForWidth(error->width()));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());  // still not resizable
 }
 
 TEST_F(AppDelegateTest, AboutSettingsButtonClosesAboutAndOpensSettings) {

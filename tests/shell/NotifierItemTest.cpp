@@ -74,12 +74,12 @@ class NotifierItemTest : public ::testing::Test {
 
     void TearDown() override {
         if (delegate_) {
-            // Let an in-flight scan hand the store back before the loop and host go.
+            // Let an in-flight scan hand the store back before the loop and host go: wait for
+            // the hand-back itself, not for a fixed time.
             std::weak_ptr<MonitorStore> store = delegate_->store().weak_from_this();
             delegate_.reset();
-            for (int i = 0; i < 100 && !store.expired(); ++i) {
-                loop_.waitForPosted(std::chrono::milliseconds(50));
-            }
+            EXPECT_TRUE(loop_.runUntil([&] { return store.expired(); }, std::chrono::seconds(20)))
+                << "the process scan never handed the store back";
         }
         item_.reset();
         watcher_.reset();

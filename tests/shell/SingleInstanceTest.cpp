@@ -19,6 +19,15 @@ TEST(SingleInstance, SecondHolderInTheSameSessionIsRefusedUntilTheFirstEnds) {
     EXPECT_TRUE(SingleInstance(path, ":0").acquired());
 }
 
+TEST(SingleInstance, NoPlaceForTheLockIsNotAnotherInstance) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string missing = dir.path().toStdString() + "/no/such/directory";
+    SingleInstance first(missing, ":0");
+    EXPECT_TRUE(first.acquired());
+    EXPECT_TRUE(SingleInstance(missing, ":0").acquired());
+}
+
 TEST(SingleInstance, LockNameCannotLeaveTheDirectory) {
     struct Case {
         std::string display, expected;

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
+#include <QToolTip>
 
 #include "store/ManualRunLoop.h"
 #include "support/FakeHost.h"
@@ -170,6 +171,24 @@ TEST_F(PanelViewTest, ToastFollowsTheMessageWithTheStoresAnimation) {
     EXPECT_FALSE(toast->isVisible());
 }
 
+TEST_F(PanelViewTest, ClicksUnderTheToastReachThePanel) {
+    panel->show();
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "слово ";
+    store->showMessage(text, true);  // two lines, over the header
+    QCoreApplication::processEvents();
+    ToastView* toast = panel->toast();
+    ASSERT_TRUE(toast->isVisible());
+    const QPoint tipOfCapsule = toast->mapTo(panel.get(), toast->capsuleRect().center().toPoint());
+    EXPECT_NE(panel->childAt(tipOfCapsule), toast);
+    for (const char* name : {"aboutButton", "settingsButton", "quitButton"}) {
+        auto* button = panel->findChild<QAbstractButton*>(name);
+        const QPoint centre = button->mapTo(panel.get(), button->rect().center());
+        ASSERT_TRUE(toast->geometry().contains(centre)) << name;
+        EXPECT_EQ(panel->childAt(centre), button) << name;
+    }
+}
+
 TEST_F(PanelViewTest, LongToastTextIsCutAtTheEndOfItsSecondLine) {
     panel->show();
     std::string text;
@@ -305,6 +324,11 @@ TEST_F(ProcessListTest, ConfirmedKillReachesTheStoreWithTheRowsRecord) {
 TEST_F(ProcessListTest, EmptyListShowsTheScanningState) {
     list.setContent({}, SortMode::cpu);
     EXPECT_TRUE(list.isShowingEmptyState());
+    // 70 below the top of the list area, across its whole width (its content is centred).
+    const QRect empty = list.emptyStateGeometry();
+    EXPECT_EQ(empty.top(), 70);
+    EXPECT_EQ(empty.left(), 0);
+    EXPECT_EQ(empty.width(), list.width());
     list.setContent({proc(5, "x")}, SortMode::cpu);
     EXPECT_FALSE(list.isShowingEmptyState());
     list.setContent({}, SortMode::cpu);
@@ -360,13 +384,28 @@ TEST_F(ProcessListTest, HoverFollowsThePointer) {
     EXPECT_FALSE(row->isHovering());
 }
 
-TEST(ProcessRowTest, TooltipIsTheName) {
+TEST(ProcessRowTest, TooltipIsTheNameAndTheKillButtonsOwn) {
     ProcessRow row;
     row.resize(376, 30);
     row.setProcess(proc(1, "a very long process name"), SortMode::cpu, {});
-    EXPECT_EQ(row.process().name, "a very long process name");
+    row.show();
     EXPECT_GT(row.killButtonRect().left(), 300);
     EXPECT_LE(row.killButtonRect().right(), 376 - 8 + 0.01);
+
+    auto tooltipAt = [&](QPointF point) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, point.toPoint(), row.mapToGlobal(point.toPoint()));
+        QCoreApplication::sendEvent(&row, &help);
+        return QToolTip::text();
+    };
+    // The gaps between the row's items show the name too.
+    EXPECT_EQ(tooltipAt(QPointF(4, 15)), "a very long process name");
+    EXPECT_EQ(tooltipAt(QPointF(200, 15)), "a very long process name");
+    EXPECT_EQ(tooltipAt(row.killButtonRect().center()), "Завершить принудительно");
+    // In the confirmation line there is no kill button: the name everywhere.
+    row.setConfirming(true);
+    EXPECT_EQ(tooltipAt(row.killButtonRect().center()), "a very long process name");
+    QToolTip::hideText();
 }
 
 // ---- Tiles --------------------------------------------------------------------------------

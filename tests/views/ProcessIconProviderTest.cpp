@@ -149,8 +149,19 @@ TEST_F(IconLookup, FirstDataDirectoryWinsAndUnknownExecutablesFallBack) {
     write(root_ / "share/applications/b.desktop",
           "[Desktop Entry]\nType=Application\nExec=/usr/bin/tool\nIcon=" + bluePng_ + "\n");
     auto icons = provider();
-    EXPECT_EQ(icons.iconNameFor("/usr/bin/tool"), redPng_);
+    EXPECT_EQ(icons.iconNameFor("/usr/bin/tool"), redPng_);  // a.desktop before b.desktop
     EXPECT_EQ(icons.iconNameFor("/usr/bin/unknown-tool"), "");
+
+    // A directory earlier in the search order overrides a later one.
+    fs::create_directories(root_ / "home/applications");
+    write(root_ / "home/applications/z.desktop",
+          "[Desktop Entry]\nType=Application\nExec=/usr/bin/tool\nIcon=" + bluePng_ + "\n");
+    ProcessIconProvider ordered({(root_ / "home").string(), (root_ / "share").string()},
+                                [] { return QIcon(); });
+    EXPECT_EQ(ordered.iconNameFor("/usr/bin/tool"), bluePng_);
+    ProcessIconProvider reversed({(root_ / "share").string(), (root_ / "home").string()},
+                                 [] { return QIcon(); });
+    EXPECT_EQ(reversed.iconNameFor("/usr/bin/tool"), redPng_);
     // No entry and (offscreen) no icon theme: the gear stands in, never nothing.
     ProcInfo unknown;
     unknown.pid = 11;
