@@ -402,52 +402,36 @@ TEST(LinuxHostAccelerators, BusyPercentOfCardsButNotOfConnectors) {
 }
 
 TEST(LinuxHostAccelerators, ASuspendedCardIsIdleAndNotTouched) {
-    TempTree tree;
-    tree.write("sys/class/drm/card0/device/power/runtime_status", "suspended\n");
-    tree.write("sys/class/drm/card0/device/gpu_busy_percent", "99\n");
+    // Reading the counter of a suspended card would wake it. The watcher proves it: the
+    // active case shows that opening the file is seen at all.
+    struct Case {
+        const char* runtimeStatus;
+        bool counterOpened;
+        double busy;
+    };
+    for (const Case c : {Case{"suspended\n", false, 0.0}, Case{"active\n", true, 99.0}}) {
+        SCOPED_TRACE(c.runtimeStatus);
+        TempTree tree;
+        tree.write("sys/class/drm/card0/device/power/runtime_status", c.runtimeStatus);
+        tree.write("sys/class/drm/card0/device/gpu_busy_percent", "99\n");
+        const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watcher, 0);
+        ASSERT_GE(::inotify_add_watch(
+                      watcher, tree.path("sys/class/drm/card0/device/gpu_busy_percent").c_str(),
+                      IN_OPEN | IN_ACCESS),
+                  0);
 
-    // Watch the counter file: reading it would wake the card.
-    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watcher, 0);
-    ASSERT_GE(::inotify_add_watch(watcher,
-                                  tree.path("sys/class/drm/card0/device/gpu_busy_percent").c_str(),
-                                  IN_OPEN | IN_ACCESS),
-              0);
+        const auto accelerators = LinuxHost(tree.root()).acceleratorStatistics();
 
-    const auto accelerators = LinuxHost(tree.root()).acceleratorStatistics();
-
-    alignas(inotify_event) char events[4096];
-    const ssize_t n = ::read(watcher, events, sizeof events);
-    const int readError = errno;
-    ::close(watcher);
-    EXPECT_EQ(n, -1) << "the counter of a suspended card was opened";
-    EXPECT_EQ(readError, EAGAIN);
-
-    ASSERT_TRUE(accelerators);
-    ASSERT_EQ(accelerators->size(), 1u);
-    ASSERT_EQ((*accelerators)[0].size(), 1u);
-    EXPECT_EQ((*accelerators)[0].at("GPU Busy"), 0.0);
-}
-
-TEST(LinuxHostAccelerators, TheWatcherSeesAnActiveCardBeingRead) {
-    // The check above only means something if reading the file is seen.
-    TempTree tree;
-    tree.write("sys/class/drm/card0/device/power/runtime_status", "active\n");
-    tree.write("sys/class/drm/card0/device/gpu_busy_percent", "99\n");
-    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watcher, 0);
-    ASSERT_GE(::inotify_add_watch(watcher,
-                                  tree.path("sys/class/drm/card0/device/gpu_busy_percent").c_str(),
-                                  IN_OPEN | IN_ACCESS),
-              0);
-    const auto accelerators = LinuxHost(tree.root()).acceleratorStatistics();
-    alignas(inotify_event) char events[4096];
-    const ssize_t n = ::read(watcher, events, sizeof events);
-    ::close(watcher);
-    EXPECT_GT(n, 0);
-    ASSERT_TRUE(accelerators);
-    ASSERT_EQ(accelerators->size(), 1u);
-    EXPECT_EQ((*accelerators)[0].at("GPU Busy"), 99.0);
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(watcher, events, sizeof events);
+        ::close(watcher);
+        EXPECT_EQ(n > 0, c.counterOpened);
+        ASSERT_TRUE(accelerators);
+        ASSERT_EQ(accelerators->size(), 1u);
+        ASSERT_EQ((*accelerators)[0].size(), 1u);
+        EXPECT_EQ((*accelerators)[0].at("GPU Busy"), c.busy);
+    }
 }
 
 TEST(LinuxHostAccelerators, CardsInNumericOrder) {
