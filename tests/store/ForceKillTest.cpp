@@ -12,16 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 using P = StoreProperty;
 
-platform::ProcessEntry entry(std::int32_t pid, std::string comm) {
-    platform::ProcessEntry e;
-    e.pid = pid;
-    e.comm = std::move(comm);
-    e.uid = 1000;
-    e.startTime = 100;
-    e.usage = platform::ProcessUsage{10, 64 << 20, 0};
-    return e;
-}
-
 std::vector<std::int32_t> pids(const std::vector<ProcInfo>& list) {
     std::vector<std::int32_t> out;
     for (const auto& p : list) out.push_back(p.pid);
@@ -31,8 +21,9 @@ std::vector<std::int32_t> pids(const std::vector<ProcInfo>& list) {
 class ForceKill : public ::testing::Test {
   protected:
     void SetUp() override {
-        host.table = std::vector<platform::ProcessEntry>{entry(300, "editor"), entry(301, "daemon"),
-                                                         entry(302, "player")};
+        host.table = std::vector<platform::ProcessEntry>{testing::tableEntry(300, "editor"),
+                                                         testing::tableEntry(301, "daemon"),
+                                                         testing::tableEntry(302, "player")};
         store->panelWillOpen();
         ASSERT_TRUE(loop.waitForPosted());
         store->panelDidClose();
@@ -129,7 +120,8 @@ TEST_F(ForceKill, PermissionRefusedTakesTheAdministratorPath) {
 }
 
 TEST_F(ForceKill, RemovesEveryEntryWithThePid) {
-    host.table->push_back(entry(301, "daemon-twin"));  // a malformed table listing 301 twice
+    host.table->push_back(
+        testing::tableEntry(301, "daemon-twin"));  // a malformed table listing 301 twice
     store->panelWillOpen();
     ASSERT_TRUE(loop.waitForPosted());
     ASSERT_EQ(pids(store->processes()), (std::vector<std::int32_t>{300, 301, 302, 301}));

@@ -10,21 +10,12 @@ namespace {
 using namespace std::chrono_literals;
 using P = StoreProperty;
 
-platform::ProcessEntry entry(std::int32_t pid, std::string comm, std::uint64_t footprint) {
-    platform::ProcessEntry e;
-    e.pid = pid;
-    e.comm = std::move(comm);
-    e.uid = 1000;
-    e.startTime = 100;
-    e.usage = platform::ProcessUsage{10, footprint, 0};
-    return e;
-}
-
 class ProcessRefresh : public ::testing::Test {
   protected:
     void SetUp() override {
-        host.table = std::vector<platform::ProcessEntry>{entry(300, "editor", 64 << 20),
-                                                         entry(301, "shell", 16 << 20)};
+        host.table =
+            std::vector<platform::ProcessEntry>{testing::tableEntry(300, "editor", 64 << 20),
+                                                testing::tableEntry(301, "shell", 16 << 20)};
         store->addObserver([this](P p) {
             if (p == P::isRefreshingProcesses && store->isRefreshingProcesses()) ++scansStarted;
             if (p == P::processes) ++published;

@@ -127,4 +127,16 @@ class FakeHost final : public platform::Host {
     std::mutex mutex_;
 };
 
+// A process-table entry of an ordinary user process with readable counters.
+inline platform::ProcessEntry tableEntry(std::int32_t pid, std::string comm,
+                                         std::uint64_t footprint = 64ull << 20) {
+    platform::ProcessEntry e;
+    e.pid = pid;
+    e.comm = std::move(comm);
+    e.uid = 1000;
+    e.startTime = 100;
+    e.usage = platform::ProcessUsage{10, footprint, 0};
+    return e;
+}
+
 }  // namespace zorvik::testing

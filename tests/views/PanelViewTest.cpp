@@ -201,18 +201,9 @@ TEST_F(PanelViewTest, LongToastTextIsCutAtTheEndOfItsSecondLine) {
     EXPECT_LE(panel->toast()->capsuleRect().width(), 400 - 40 + 0.5);
 }
 
-platform::ProcessEntry entry(std::int32_t pid, std::string comm) {
-    platform::ProcessEntry e;
-    e.pid = pid;
-    e.comm = std::move(comm);
-    e.uid = 1000;
-    e.startTime = 100;
-    e.usage = platform::ProcessUsage{10, 64ull << 20, 0};
-    return e;
-}
-
 TEST_F(PanelViewTest, ConfirmingRowSurvivesAStoreRefreshAndGoesWithItsProcess) {
-    host.table = std::vector<platform::ProcessEntry>{entry(300, "editor"), entry(301, "shell")};
+    host.table = std::vector<platform::ProcessEntry>{testing::tableEntry(300, "editor"),
+                                                     testing::tableEntry(301, "shell")};
     int published = 0;
     store->addObserver([&](StoreProperty p) { published += p == StoreProperty::processes; });
     // The scan runs on the store's queue; its result may already have been run by advance().
@@ -235,7 +226,7 @@ TEST_F(PanelViewTest, ConfirmingRowSurvivesAStoreRefreshAndGoesWithItsProcess) {
     EXPECT_EQ(list->rowFor(300), editor);
     EXPECT_TRUE(editor->isConfirming());
 
-    host.table = std::vector<platform::ProcessEntry>{entry(301, "shell")};
+    host.table = std::vector<platform::ProcessEntry>{testing::tableEntry(301, "shell")};
     loop.advance(2s);
     awaitScans(3);
     EXPECT_EQ(list->rowFor(300), nullptr);
