@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Zorvik needs to build, run and test, when missing.
+# Installs the Debian packages of the named groups (scripts/packages/GROUP.txt), when missing.
+# Usage: scripts/deps.sh GROUP...   e.g. scripts/deps.sh build run
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  procps pkexec dbus dbus-x11 xvfb xauth x11-utils fonts-dejavu-core
-)
+packages=()
+for group in "$@"; do
+  list="$here/packages/$group.txt"
+  [ -f "$list" ] || { echo "deps.sh: no package group \"$group\"" >&2; exit 2; }
+  while read -r p _; do
+    case "$p" in "" | \#*) continue ;; esac
+    packages+=("$p")
+  done <"$list"
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,5 +23,10 @@ done
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 echo "Installing: ${missing[*]}"
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt (a machine's first-boot updates, say) may hold the dpkg lock: wait for it, bounded.
+wait_s=600
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$wait_s -qq)
+if ! $sudo "${apt[@]}" update || ! $sudo "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
+  echo "deps.sh: could not install ${missing[*]} (is another package manager still running after ${wait_s} s?)" >&2
+  exit 1
+fi

@@ -4,7 +4,7 @@
 #   scripts/screenshots.sh [OUTDIR] [panel]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh build test
 
 out="${1:-docs}"
 cmake -S . -B build -G Ninja >/dev/null

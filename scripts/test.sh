@@ -3,7 +3,7 @@
 # core's tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh build run test $(cd scripts/packages && ls e2e-*.txt 2>/dev/null | sed 's/\.txt$//')
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DZORVIK_WERROR=ON
@@ -16,3 +16,6 @@ cmake -S . -B build-asan -G Ninja -DZORVIK_WERROR=ON -DZORVIK_SANITIZE=ON -DZORV
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# End to end, against the real desktop hosts (GNOME Shell, panels, trays, compositors).
+tests/e2e/run.sh build
