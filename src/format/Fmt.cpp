@@ -29,10 +29,6 @@ constexpr const char* noFigure = "—";
 // 100 % per processor, and no machine has ten thousand.
 constexpr double percentLimit = 1e6;
 
-// Plain decimal numbers are written in full below this magnitude; beyond it a double no
-// longer holds whole units exactly, and no figure shown is that large.
-constexpr double numberLimit = 1e15;
-
 // No transfer rate of any disk set reaches 2^50 bytes per second (a million ГБ/с).
 constexpr double speedLimit = 1125899906842624.0;
 
@@ -49,7 +45,7 @@ std::string wholeNumberPercent(double value) {
 
 std::string number(double value, int digits) {
     if (digits < 0) digits = 0;
-    if (!(std::fabs(value) < numberLimit)) return noFigure;  // also NaN and infinities
+    if (!std::isfinite(value)) return noFigure;
 
     // Shortest round-trip form, in scientific notation: d.ddde±x.
     char buffer[64];

@@ -7,8 +7,9 @@ namespace zorvik::Fmt {
 
 // Russian number texts: decimal comma, no grouping, ties to even on the shortest decimal
 // form of the value, trailing zeros dropped. At most `digits` fraction digits.
-// Every operation gives the dash "—" for a value that cannot be a true figure (not a
-// number, infinite, or far beyond any real one), never "NaN" or a giant number.
+// Every operation gives the dash "—" for a value that cannot be a true figure, never
+// "NaN": `number` for NaN and infinities (finite values are written out in full), the
+// percentages and speeds also for values far beyond any real one.
 std::string number(double value, int digits);
 
 // 12,3% below 100; whole numbers from 100 on (halves away from zero).
