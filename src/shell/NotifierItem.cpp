@@ -38,11 +38,11 @@ class NotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(QString IconName READ iconName)
-    Q_PROPERTY(zorvik::SniImageList IconPixmap READ iconPixmap)
+    Q_PROPERTY(QList<zorvik::SniImage> IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
-    Q_PROPERTY(zorvik::SniImageList OverlayIconPixmap READ noImages)
+    Q_PROPERTY(QList<zorvik::SniImage> OverlayIconPixmap READ noImages)
     Q_PROPERTY(QString AttentionIconName READ empty)
-    Q_PROPERTY(zorvik::SniImageList AttentionIconPixmap READ noImages)
+    Q_PROPERTY(QList<zorvik::SniImage> AttentionIconPixmap READ noImages)
     Q_PROPERTY(QString AttentionMovieName READ empty)
     Q_PROPERTY(zorvik::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -115,9 +115,9 @@ class MenuAdaptor final : public QDBusAbstractAdaptor {
         layout = menu_->layout(parentId, recursionDepth, propertyNames);
         return 1;
     }
-    zorvik::MenuItemPropertiesList GetGroupProperties(const QList<int>& ids,
-                                                      const QStringList& propertyNames) {
-        MenuItemPropertiesList result;
+    QList<zorvik::MenuItemProperties> GetGroupProperties(const QList<int>& ids,
+                                                         const QStringList& propertyNames) {
+        QList<MenuItemProperties> result;
         for (int id : ids) {
             if (menu_->hasItem(id)) result.append({id, menu_->properties(id, propertyNames)});
         }
@@ -129,7 +129,7 @@ class MenuAdaptor final : public QDBusAbstractAdaptor {
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
         menu_->event(id, eventId);
     }
-    QList<int> EventGroup(const zorvik::MenuEventList& events) {
+    QList<int> EventGroup(const QList<zorvik::MenuEvent>& events) {
         QList<int> errors;
         for (const auto& event : events) {
             if (menu_->hasItem(event.id)) {
@@ -149,8 +149,8 @@ class MenuAdaptor final : public QDBusAbstractAdaptor {
     }
 
   signals:
-    void ItemsPropertiesUpdated(const zorvik::MenuItemPropertiesList& updated,
-                                const zorvik::MenuItemRemovedPropertiesList& removed);
+    void ItemsPropertiesUpdated(const QList<zorvik::MenuItemProperties>& updated,
+                                const QList<zorvik::MenuItemRemovedProperties>& removed);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
