@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
+#include <chrono>
 
 #include "shell/Menus.h"
 
@@ -219,11 +220,19 @@ void MenuExporter::event(int id, const QString& eventId) {
 
 // ---- The item ----------------------------------------------------------------------------
 
-NotifierItem::NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory)
+NotifierItem::NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory,
+                           Clock clock)
     : bus_(std::move(bus)),
       wideIconHost_(wideIconHost),
       runtimeDirectory_(std::move(runtimeDirectory)),
-      serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())) {
+      serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())),
+      clock_(std::move(clock)) {
+    if (!clock_) {
+        clock_ = [] {
+            using namespace std::chrono;
+            return duration<double>(steady_clock::now().time_since_epoch()).count();
+        };
+    }
     registerDBusTypes();
     adaptor_ = new NotifierItemAdaptor(this);
     menu_ = std::make_unique<MenuExporter>();
@@ -277,19 +286,15 @@ SniToolTip NotifierItem::toolTip() const {
 }
 
 void NotifierItem::setTitle(const StatusTitle& title) {
-    const QString plain = QString::fromStdString(title.plain);
-    const bool textChanged = !hasTitle_ || plain != plain_;
-    const bool iconChanged =
-        !hasTitle_ || (wideIconHost_ ? title.runs != runs_ : title.loads != loads_);
+    const bool first = !hasTitle_;
     hasTitle_ = true;
-    plain_ = plain;
-    runs_ = title.runs;
-    loads_ = title.loads;
-
-    if (iconChanged) {
+    const LoadBars bars = loadBars(title.loads);
+    if (first || (wideIconHost_ ? title.runs != runs_ : bars != bars_)) {
+        runs_ = title.runs;
+        bars_ = bars;
         iconPixmap_.clear();
         for (int side : {22, 44}) {
-            iconPixmap_.append(SniImage::fromImage(renderLoadIcon(loads_, side, 1.0)));
+            iconPixmap_.append(SniImage::fromImage(renderLoadIcon(bars_, side, 1.0)));
         }
         iconName_.clear();
         if (wideIconHost_ && !runtimeDirectory_.isEmpty()) {
@@ -304,10 +309,23 @@ void NotifierItem::setTitle(const StatusTitle& title) {
         }
         emit adaptor_->NewIcon();
     }
-    if (textChanged) {
-        // A wide-icon host shows the title in the icon; its label would repeat it.
-        label_ = wideIconHost_ && !iconName_.isEmpty() ? QString() : plain_;
+
+    const QString plain = QString::fromStdString(title.plain);
+    if (first || plain != plain_) {
+        plain_ = plain;
         emit adaptor_->NewToolTip();
+    }
+
+    // A wide-icon host shows the title in the icon; its label would repeat it.
+    const QString label = wideIconHost_ && !iconName_.isEmpty() ? QString() : plain_;
+    if (first || label != label_) {
+        label_ = label;
+        labelPending_ = true;
+    }
+    const double now = clock_();
+    if (labelPending_ && (!labelAnnouncedAt_ || now - *labelAnnouncedAt_ >= labelInterval)) {
+        labelPending_ = false;
+        labelAnnouncedAt_ = now;
         emit adaptor_->XAyatanaNewLabel(label_, labelGuide());
     }
 }

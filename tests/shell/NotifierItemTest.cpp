@@ -51,6 +51,15 @@ class FakeWatcher final : public QObject, protected QDBusContext {
     void StatusNotifierHostRegistered();
 };
 
+// The item's signals as a host on the bus receives them.
+class ItemSignals final : public QObject {
+    Q_OBJECT
+  public:
+    QStringList received;
+  public slots:
+    void onSignal(const QDBusMessage& message) { received << message.member(); }
+};
+
 namespace {
 
 constexpr int waitMs = 5000;
@@ -436,6 +445,69 @@ TEST_F(NotifierItemTest, AnswersEveryMethodAsTheHostsCallIt) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return clicked.count() == 2 && menuAsked.count() == 1; }, waitMs));
     EXPECT_EQ(chosen.count(), 3);  // scrolling chooses nothing
+}
+
+// What the host hears after a second title, one tick after a first.
+TEST_F(NotifierItemTest, SignalsOnlyWhatAPersonCanSeeChange) {
+    struct Case {
+        const char* name;
+        StatusTitle second;
+        double after;  // seconds between the two titles
+        QStringList heard;
+    };
+    const StatusTitle first = makeStatusTitle(40, 10, 50, 63);
+    const QStringList textOnly = {"NewToolTip", "XAyatanaNewLabel"};
+    const std::vector<Case> cases = {
+        {"unchanged figures", makeStatusTitle(40, 10, 50, 63), 1.0, {}},
+        {"a change below one pixel of the glyph and the rounding",
+         makeStatusTitle(40.3, 10.2, 50.1, 62.9),
+         1.0,
+         {}},
+        {"a change the text shows but the bars do not", makeStatusTitle(41, 10, 50, 63), 1.0,
+         textOnly},
+        {"a bar that crosses into orange", makeStatusTitle(75, 10, 50, 63), 1.0,
+         QStringList{"NewIcon"} + textOnly},
+        {"a label change sooner than a tick is held back",
+         makeStatusTitle(41, 10, 50, 63),
+         0.3,
+         {"NewToolTip"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 100;
+        item_ = std::make_unique<NotifierItem>(*itemBus_, false, runtime_.path(),
+                                               [&now] { return now; });
+        ItemSignals heard;
+        for (const char* name : {"NewIcon", "NewToolTip", "XAyatanaNewLabel", "NewTitle",
+                                 "NewStatus", "NewAttentionIcon", "NewOverlayIcon"}) {
+            ASSERT_TRUE(hostBus_->connect(item_->serviceName(), NotifierItem::itemPath,
+                                          QStringLiteral("org.kde.StatusNotifierItem"),
+                                          QString::fromLatin1(name), &heard,
+                                          SLOT(onSignal(QDBusMessage))));
+        }
+        item_->setTitle(first);
+        // Signals come before the answer to a later call from the same sender.
+        itemProperties();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heard.received.size() >= 3; }, waitMs));
+        heard.received.clear();
+
+        now += c.after;
+        item_->setTitle(c.second);
+        itemProperties();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(heard.received, c.heard) << heard.received.join(' ').toStdString();
+        heard.received.clear();
+        if (c.after < NotifierItem::labelInterval) {
+            // The held-back label goes out with the next tick's title.
+            now += 1.0;
+            item_->setTitle(c.second);
+            itemProperties();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(heard.received, QStringList{"XAyatanaNewLabel"});
+            EXPECT_EQ(item_->label(), QString::fromStdString(c.second.plain));
+        }
+        item_.reset();
+    }
 }
 
 TEST_F(NotifierItemTest, RegistersAgainWhenTheWatcherRestarts) {
