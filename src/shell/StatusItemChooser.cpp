@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 
+#include "shell/AppService.h"
 #include "shell/NotifierItem.h"
 #include "shell/TitleStripItem.h"
 #include "shell/TrayIconItem.h"
@@ -87,9 +88,17 @@ void StatusItemChooser::reconsider() {
             });
 }
 
+void StatusItemChooser::setPresenterConnected(bool connected) {
+    if (presenterConnected_ == connected) return;
+    presenterConnected_ = connected;
+    if (started_) reconsider();
+}
+
 void StatusItemChooser::decide(bool notifierHostPresent) {
     const auto kind =
-        chooseStatusItemKind(notifierHostPresent, QSystemTrayIcon::isSystemTrayAvailable());
+        presenterConnected_
+            ? StatusItem::Kind::presenter
+            : chooseStatusItemKind(notifierHostPresent, QSystemTrayIcon::isSystemTrayAvailable());
     if (started_ && kind == current_) return;
     current_ = kind;
     if (started_) install_(nullptr);
@@ -118,6 +127,8 @@ std::unique_ptr<StatusItem> StatusItemChooser::make(StatusItem::Kind kind) {
             return std::make_unique<TrayIconItem>();
         case StatusItem::Kind::titleStrip:
             return std::make_unique<TitleStripItem>();
+        case StatusItem::Kind::presenter:
+            return std::make_unique<PresenterItem>();
     }
     return std::make_unique<TitleStripItem>();
 }

@@ -35,6 +35,8 @@ class StatusItemChooser final : public QObject {
     // then keeps watching.
     void start();
     StatusItem::Kind current() const { return current_; }
+    // While a presenter (our shell extension) shows the title, no other backend is installed.
+    void setPresenterConnected(bool connected);
 
   private slots:
     void reconsider();
@@ -49,6 +51,7 @@ class StatusItemChooser final : public QObject {
     StatusItem::Kind current_ = StatusItem::Kind::titleStrip;
     bool started_ = false;
     bool asking_ = false;
+    bool presenterConnected_ = false;
     QTimer poll_;
     QTimer settle_;
 };
