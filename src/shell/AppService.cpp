@@ -33,7 +33,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, TitleRunMessage& 
     return argument;
 }
 
-class AppServiceAdaptor final : public QDBusAbstractAdaptor, protected QDBusContext {
+class AppServiceAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "example.zorvik.Zorvik1")
 
@@ -50,16 +50,13 @@ class AppServiceAdaptor final : public QDBusAbstractAdaptor, protected QDBusCont
     void ShowAbout() { emit service_->commandRequested(StatusItem::Command::about); }
     void Quit() { emit service_->commandRequested(StatusItem::Command::quit); }
     // The caller shows the title itself until it calls UnregisterPresenter or leaves the bus.
-    void RegisterPresenter() { service_->registerPresenter(callerName()); }
-    void UnregisterPresenter() { service_->unregisterPresenter(callerName()); }
+    void RegisterPresenter() { service_->registerPresenter(service_->caller()); }
+    void UnregisterPresenter() { service_->unregisterPresenter(service_->caller()); }
 
   signals:
-    void TitleChanged(const zorvik::TitleRunMessageList& runs);
+    void TitleChanged(const QList<zorvik::TitleRunMessage>& runs);
 
   private:
-    // The calling connection's unique name.
-    QString callerName() const { return calledFromDBus() ? message().service() : QString(); }
-
     AppService* service_;
 };
 
@@ -86,6 +83,10 @@ AppService::~AppService() {
     if (!exported_) return;
     bus_.unregisterService(QString::fromLatin1(serviceName));
     bus_.unregisterObject(QString::fromLatin1(objectPath));
+}
+
+QString AppService::caller() const {
+    return calledFromDBus() ? message().service() : QString();
 }
 
 void AppService::setTitle(const std::vector<TitleRun>& runs) {

@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -36,7 +37,7 @@ class AppServiceAdaptor;
 // they change), the panel under a given rectangle, the menu's three actions, and presenters:
 // programs that show the title themselves (the GNOME Shell extension). While a presenter is
 // registered the application shows no status item of its own.
-class AppService final : public QObject {
+class AppService final : public QObject, protected QDBusContext {
     Q_OBJECT
   public:
     static constexpr const char* serviceName = "example.zorvik.Zorvik";
@@ -55,7 +56,8 @@ class AppService final : public QObject {
 
     bool presenterConnected() const { return !presenters_.isEmpty(); }
 
-    // Called by the adaptor for a caller on the bus.
+    // Called by the adaptor for a caller on the bus; `caller` is its unique name.
+    QString caller() const;
     void openPanel(int x, int y, int width, int height);
     void registerPresenter(const QString& caller);
     void unregisterPresenter(const QString& caller);

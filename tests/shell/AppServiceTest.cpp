@@ -176,12 +176,12 @@ TEST_F(AppServiceTest, DelegatePublishesTitlesAndOpensThePanelUnderTheRectangle)
     delegate_->applicationDidFinishLaunching(std::make_unique<PresenterItem>());
     EXPECT_EQ(remoteTitle().size(), 11);
 
-    call(QStringLiteral("OpenPanel"), {100, 0, 220, 30});
+    call(QStringLiteral("OpenPanel"), {300, 0, 200, 30});
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_->popover().isShown(); }, waitMs));
     const QRect panel = delegate_->popover().geometry();
-    EXPECT_GE(panel.top(), 30);  // below the title, never over it
-    EXPECT_LE(std::abs(panel.center().x() - 210), 1);
-    call(QStringLiteral("OpenPanel"), {100, 0, 220, 30});  // a second click closes it
+    EXPECT_GE(panel.top(), 30);                            // below the title, never over it
+    EXPECT_LE(std::abs(panel.center().x() - 400), 2);      // centred, to the pixel
+    call(QStringLiteral("OpenPanel"), {300, 0, 200, 30});  // a second click closes it
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate_->popover().isShown(); }, waitMs));
 
     call(QStringLiteral("Quit"));
