@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/LinuxHost.h"
 #include "shell/AppDelegate.h"
@@ -14,8 +15,21 @@
 #include "shell/QtRunLoop.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusItemChooser.h"
+#include "shell/TitleCommand.h"
 
 int main(int argc, char** argv) {
+    const auto commandLine =
+        zorvik::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (commandLine.mode) {
+        case zorvik::CommandLine::Mode::invalid:
+            std::fprintf(stderr, "zorvik: %s\n", commandLine.error.c_str());
+            return 2;
+        case zorvik::CommandLine::Mode::title:
+            return zorvik::runTitleCommand(argc, argv, commandLine);
+        case zorvik::CommandLine::Mode::run:
+            break;
+    }
+
     const auto environment = zorvik::SessionEnvironment::current();
     if (const auto problem = zorvik::missingDisplayMessage(environment, zorvik::socketExists)) {
         std::fprintf(stderr, "%s\n", problem->c_str());
