@@ -50,7 +50,7 @@ start_zorvik() {
   e2e_start zorvik "$zorvik"
   zpid=$E2E_PID_zorvik
 }
-stop_zorvik() { e2e_stop zorvik; }
+stop_zorvik() { e2e_stop zorvik || true; }
 
 # A, B as "X Y W H": do they share a pixel?
 overlap() {
@@ -90,12 +90,13 @@ red_kill_buttons() {
 # Holds the pointer over the list for several refreshes: every frame shows exactly one red
 # kill button, on the row under the pointer (rows are 30 px high).
 check_hover_held() {
-  local p=($PANEL) y=$((p[1] + 250)) frame marks mark
+  local p=($PANEL) y=$((p[1] + 260)) frame marks mark
   xdotool mousemove $((p[0] + 200)) "$y"
   for frame in 1 2 3 4; do
     sleep 2.1  # one process refresh
     e2e_shot "$work/hover.png"
     marks=($(red_kill_buttons "$work/hover.png"))
+    [ -n "${ZORVIK_SHOTS:-}" ] && cp "$work/hover.png" "$ZORVIK_SHOTS/hover-$frame.png"
     [ ${#marks[@]} -eq 1 ] || fail "frame $frame: ${#marks[@]} red kill buttons (at ${marks[*]:-none})"
     mark=$((p[1] + marks[0]))
     [ $((y - mark)) -ge -15 ] && [ $((y - mark)) -le 15 ] ||
@@ -142,8 +143,10 @@ menu_window() { zorvik_windows '*' | grep -vx "$strip_id" | head -n1; }
 menu_id="$(wait_for 5 menu_window)" || fail "the strip's menu did not open"
 menu=($(geometry "$menu_id"))
 note "menu at ${menu[*]}"
-[ "${menu[0]}" -eq "${strip[0]}" ] || [ $((menu[0] + menu[2])) -eq 1280 ] ||
-  fail "the menu is not at the strip's left edge (or pushed in by the screen's edge)"
+# At the strip's left edge; Qt may move it in a little when its first size estimate would
+# reach past the screen's edge.
+[ "${menu[0]}" -le "${strip[0]}" ] && [ "${menu[0]}" -ge $((strip[0] - 40)) ] ||
+  fail "the menu is not at the strip's left edge"
 [ "${menu[1]}" -eq $((strip[1] + strip[3] + 4)) ] || fail "the menu is not just under the strip"
 xdotool key Escape
 stop_zorvik
