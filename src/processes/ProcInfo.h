@@ -16,6 +16,7 @@ struct ProcInfo {
     double cpu = 0;  // percent of one processor; may exceed 100
     std::optional<std::uint64_t> memory;
     std::optional<double> diskPerSec;
+    std::uint64_t startTime = 0;  // clock ticks after boot; with the pid, names the process
 
     std::int32_t id() const { return pid; }
     friend bool operator==(const ProcInfo&, const ProcInfo&) = default;
