@@ -1,13 +1,16 @@
 // Measurements of the machine the tests run on: the scanner and the kill path on the real
 // /proc, ps and kill(2), with a child process the test starts and ends itself.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -26,8 +29,11 @@ class BusyChild {
     BusyChild() {
         pid_ = ::fork();
         if (pid_ == 0) {
+            // Written through a volatile pointer: memory that is never read again must still
+            // be touched, whatever the compiler or a sanitizer's instrumentation makes of it.
             std::vector<char> memory(32 << 20);
-            for (std::size_t i = 0; i < memory.size(); i += 4096) memory[i] = 1;
+            volatile char* bytes = memory.data();
+            for (std::size_t i = 0; i < memory.size(); i += 4096) bytes[i] = 1;
             volatile std::uint64_t counter = 0;
             for (;;) counter = counter + 1;
         }
@@ -127,6 +133,29 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     store->panelDidClose();
 }
 
+TEST(RealMachineProcesses, AKillNamingAnotherStartTimeSignalsNothing) {
+    // The row's process ended and a new one holds its pid: a start time that is not the
+    // current process's stands for that.
+    BusyChild child;
+    ASSERT_GT(child.pid(), 0);
+    platform::LinuxHost host;
+    ProcessScanner scanner(host);
+    const auto list = scanner.sample();
+    const auto* listed = find(list, child.pid());
+    ASSERT_NE(listed, nullptr);
+    ProcInfo stale = *listed;
+    stale.startTime += 1;
+
+    ManualRunLoop loop;
+    auto store = MonitorStore::create(host, loop);
+    store->forceKill(stale);
+    ASSERT_TRUE(store->message());
+    EXPECT_EQ(store->message()->text,
+              "Не удалось завершить «" + stale.name + "»: " + std::strerror(ESRCH));
+    EXPECT_EQ(::kill(child.pid(), 0), 0);  // still running
+    EXPECT_EQ(::waitpid(child.pid(), nullptr, WNOHANG), 0);
+}
+
 TEST(RealMachineProcesses, ForceKillOfAProcessThatIsGoneReportsTheSystemText) {
     // A pid that existed a moment ago and no longer does.
     const pid_t gone = ::fork();
@@ -143,6 +172,53 @@ TEST(RealMachineProcesses, ForceKillOfAProcessThatIsGoneReportsTheSystemText) {
     EXPECT_EQ(store->message()->text,
               std::string("Не удалось завершить «ghost»: ") + std::strerror(ESRCH));
     EXPECT_TRUE(store->message()->isError);
+}
+
+// Run as an ordinary user with ZORVIK_FOREIGN_PID naming a process of another user (the
+// test command starts one as root and runs these tests as nobody): its io cannot be read,
+// and the kill is refused; the administrator path, with pkexec refusing (no authentication
+// agent in a test) or absent, ends in "failed" and changes nothing else.
+TEST(RealMachineProcesses, AnotherUsersProcessAsAnOrdinaryUser) {
+    const char* foreignPid = std::getenv("ZORVIK_FOREIGN_PID");
+    if (!foreignPid) GTEST_SKIP() << "no process of another user given";
+    const std::int32_t pid = std::atoi(foreignPid);
+    struct stat owner {};
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(pid)).c_str(), &owner), 0);
+    if (owner.st_uid == ::geteuid()) GTEST_SKIP() << "the given process is our own";
+    EXPECT_NE(::access(("/proc/" + std::to_string(pid) + "/io").c_str(), R_OK), 0);
+
+    platform::LinuxHost host;
+    ProcessScanner scanner(host);
+    scanner.sample();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto list = scanner.sample();
+    const auto* info = find(list, pid);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isSystem);
+    EXPECT_TRUE(info->memory.has_value());
+    EXPECT_FALSE(info->diskPerSec.has_value());  // unreadable io: no disk rate, still listed
+
+    const ProcInfo victim = *info;
+    platform::LinuxHost noPkexec(
+        "/", {"/nonexistent/pkexec", platform::AdministratorKillPrograms::defaultKillHelper()});
+    for (platform::Host* via :
+         {static_cast<platform::Host*>(&host), static_cast<platform::Host*>(&noPkexec)}) {
+        ManualRunLoop loop;
+        auto store = MonitorStore::create(*via, loop);
+        store->panelWillOpen();
+        ASSERT_TRUE(loop.waitForPosted());
+        store->panelDidClose();
+        ASSERT_NE(find(store->processes(), pid), nullptr);
+        store->forceKill(victim);
+        EXPECT_TRUE(store->isRefreshingProcesses());  // the administrator path
+        ASSERT_TRUE(loop.waitForPosted(std::chrono::seconds(60)));
+        ASSERT_TRUE(store->message());
+        EXPECT_EQ(store->message()->text, "Не удалось завершить «" + victim.name + "»");
+        EXPECT_TRUE(store->message()->isError);
+        EXPECT_NE(find(store->processes(), pid), nullptr);  // not removed
+        EXPECT_EQ(::kill(pid, 0), -1);                      // not ours to signal …
+        EXPECT_EQ(errno, EPERM);                            // … and still there
+    }
 }
 
 }  // namespace

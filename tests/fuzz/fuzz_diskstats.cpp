@@ -1,0 +1,21 @@
+// /proc/diskstats, with two whole disks listed in /sys/block.
+#include <cstdint>
+
+#include "FuzzTree.h"
+#include "platform/linux/LinuxHost.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const zorvik::fuzz::FuzzTree tree = [] {
+        zorvik::fuzz::FuzzTree t;
+        t.makeDirectory("sys/block/sda/device");
+        t.makeDirectory("sys/block/nvme0n1/device");
+        return t;
+    }();
+    static zorvik::platform::LinuxHost host(tree.root());
+    tree.write("proc/diskstats", {reinterpret_cast<const char*>(data), size});
+    if (const auto disks = host.blockDeviceCounters()) {
+        for (const auto& disk : *disks)
+            if (disk.name != "sda" && disk.name != "nvme0n1") __builtin_trap();
+    }
+    return 0;
+}
