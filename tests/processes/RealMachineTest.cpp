@@ -97,7 +97,10 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     // machine this is 100 %; on a busy one less, and the scan must agree with it.
     const double measured = (cpuEnd - cpuStart) / wall * 100.0;
     EXPECT_NEAR(info->cpu, measured, 10.0) << "measured by the process clock: " << measured;
-    EXPECT_GT(info->cpu, 20.0);
+    // On a busy machine the child gets far less than a processor: the floor follows what
+    // the kernel gave it, so a scan that reads 0 still fails.
+    ASSERT_GT(measured, 1.0) << "the child hardly ran";
+    EXPECT_GT(info->cpu, measured / 2);
     EXPECT_LT(info->cpu, 110.0);
     EXPECT_FALSE(info->isSystem);
     EXPECT_TRUE(info->diskPerSec.has_value());

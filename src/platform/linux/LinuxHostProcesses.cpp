@@ -217,10 +217,10 @@ int waitForExit(pid_t child) {
     return exitStatusOf(status);
 }
 
-// Starts a program at its absolute path with an argument vector (never a shell, never a PATH
-// search). Its stdout goes to
-// `stdoutFd`, or to /dev/null when that is -1; stderr always to /dev/null. The child starts
-// with no blocked signals and the default SIGPIPE action.
+// Starts a program at its absolute path with an argument vector (never a shell, never a
+// PATH search). Its stdout goes to `stdoutFd`, or to /dev/null when that is -1; stderr
+// always to /dev/null. The child starts with no blocked signals and the default SIGPIPE
+// action.
 std::optional<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments,
                            char* const* environment, int stdoutFd) {
     std::vector<char*> argv;
