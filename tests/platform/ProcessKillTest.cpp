@@ -16,55 +16,22 @@
 
 #include "platform/TempTree.h"
 #include "platform/linux/LinuxHost.h"
+#include "support/ChildProcess.h"
 
 namespace zorvik::platform {
 namespace {
 
-// A child that sleeps until it is killed; ended and reaped when this goes.
-class Sleeper final {
+// A child that sleeps until it is killed, and its start time as the kernel reports it.
+class Sleeper final : public testing::ChildProcess {
   public:
-    Sleeper() {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            for (;;) ::pause();
-        }
-    }
-    ~Sleeper() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Sleeper(const Sleeper&) = delete;
-    Sleeper& operator=(const Sleeper&) = delete;
+    Sleeper() : ChildProcess(testing::sleepForever) {}
 
-    pid_t pid() const { return pid_; }
-
-    // Its start time as the kernel reports it.
     std::uint64_t startTime() const {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::ifstream in("/proc/" + std::to_string(pid()) + "/stat");
         std::stringstream text;
         text << in.rdbuf();
         return startTimeFromStat(text.str()).value_or(0);
     }
-
-    bool isAlive() {
-        int status = 0;
-        const pid_t result = ::waitpid(pid_, &status, WNOHANG);
-        if (result == pid_) reaped_ = true;
-        return result == 0;
-    }
-
-    // Waits for its end; the signal that ended it, or 0.
-    int reap() {
-        int status = 0;
-        reaped_ = ::waitpid(pid_, &status, 0) == pid_;
-        return reaped_ && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
 };
 
 std::string statLine(const std::string& comm, const std::string& startTime) {

@@ -19,51 +19,35 @@
 #include "processes/ProcessScanner.h"
 #include "store/ManualRunLoop.h"
 #include "store/MonitorStore.h"
+#include "support/ChildProcess.h"
 
 namespace zorvik {
 namespace {
 
 // A child that spins on one processor with about 32 MiB of touched memory of its own.
-class BusyChild {
+class BusyChild final : public testing::ChildProcess {
   public:
-    BusyChild() {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // Written through a volatile pointer: memory that is never read again must still
-            // be touched, whatever the compiler or a sanitizer's instrumentation makes of it.
-            std::vector<char> memory(32 << 20);
-            volatile char* bytes = memory.data();
-            for (std::size_t i = 0; i < memory.size(); i += 4096) bytes[i] = 1;
-            volatile std::uint64_t counter = 0;
-            for (;;) counter = counter + 1;
-        }
-    }
-    ~BusyChild() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
+    BusyChild() : ChildProcess(spin) {}
 
     // Processor time used so far, from the kernel's per-process clock.
     double cpuSeconds() const {
         clockid_t clock;
         timespec ts{};
-        if (::clock_getcpuclockid(pid_, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return -1;
+        if (::clock_getcpuclockid(pid(), &clock) != 0 || ::clock_gettime(clock, &ts) != 0)
+            return -1;
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
     }
 
-    // Waits for the child's end; the signal that ended it, or 0.
-    int reap() {
-        int status = 0;
-        reaped_ = ::waitpid(pid_, &status, 0) == pid_;
-        return reaped_ && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-
   private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
+    static void spin() {
+        // Written through a volatile pointer: memory that is never read again must still be
+        // touched, whatever the compiler or a sanitizer's instrumentation makes of it.
+        std::vector<char> memory(32 << 20);
+        volatile char* bytes = memory.data();
+        for (std::size_t i = 0; i < memory.size(); i += 4096) bytes[i] = 1;
+        volatile std::uint64_t counter = 0;
+        for (;;) counter = counter + 1;
+    }
 };
 
 const ProcInfo* find(const std::vector<ProcInfo>& list, std::int32_t pid) {
@@ -155,8 +139,7 @@ TEST(RealMachineProcesses, AKillNamingAnotherStartTimeSignalsNothing) {
     ASSERT_TRUE(store->message());
     EXPECT_EQ(store->message()->text,
               "Не удалось завершить «" + stale.name + "»: " + std::strerror(ESRCH));
-    EXPECT_EQ(::kill(child.pid(), 0), 0);  // still running
-    EXPECT_EQ(::waitpid(child.pid(), nullptr, WNOHANG), 0);
+    EXPECT_TRUE(child.isAlive());
 }
 
 TEST(RealMachineProcesses, ForceKillOfAProcessThatIsGoneReportsTheSystemText) {
