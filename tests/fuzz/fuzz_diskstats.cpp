@@ -5,12 +5,13 @@
 #include "platform/linux/LinuxHost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const zorvik::fuzz::FuzzTree tree = [] {
-        zorvik::fuzz::FuzzTree t;
-        t.makeDirectory("sys/block/sda/device");
-        t.makeDirectory("sys/block/nvme0n1/device");
-        return t;
+    static const zorvik::fuzz::FuzzTree tree;
+    static const bool disksListed = [] {
+        tree.makeDirectory("sys/block/sda/device");
+        tree.makeDirectory("sys/block/nvme0n1/device");
+        return true;
     }();
+    (void)disksListed;
     static zorvik::platform::LinuxHost host(tree.root());
     tree.write("proc/diskstats", {reinterpret_cast<const char*>(data), size});
     if (const auto disks = host.blockDeviceCounters()) {
