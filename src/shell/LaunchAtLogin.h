@@ -12,6 +12,13 @@ namespace zorvik::LaunchAtLogin {
 // The entry's path; empty when there is no place for it (HOME unset, relative or missing).
 std::filesystem::path entryPath();
 
+// The folder the entry goes in, as the user knows it: the home directory written "~"
+// (for example "~/.config/autostart").
+std::string shownDirectory();
+
+// `path` with a leading `home` directory written "~"; other paths unchanged.
+std::string withTilde(const std::string& path, const std::string& home);
+
 // True exactly when our entry is a file that turns itself neither off the freedesktop way
 // (Hidden=true) nor the GNOME way (X-GNOME-Autostart-enabled=false).
 bool isEnabled();
