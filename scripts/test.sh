@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds Zorvik and runs the whole test suite: every test with warnings as errors, then the
-# core's tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds Zorvik and runs the whole test suite: every test with warnings as errors, the
+# real-machine tests again as an ordinary user, the core's tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, every reader under libFuzzer, then the end-to-end tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh build run test $(cd scripts/packages && ls e2e-*.txt 2>/dev/null | sed 's/\.txt$//')
+scripts/deps.sh build run test fuzz $(cd scripts/packages && ls e2e-*.txt 2>/dev/null | sed 's/\.txt$//')
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DZORVIK_WERROR=ON
@@ -11,11 +12,32 @@ cmake --build build -j "$jobs"
 # UI tests draw offscreen; the status-item tests start their own session bus.
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 
+# The real-machine tests again as an ordinary user, beside a process of another user (root's):
+# its io cannot be read and its kill is refused, the administrator path failing without an
+# authentication agent. Run as root only (an ordinary user's run above already is one).
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+  sleep 600 &
+  foreign=$!
+  status=0
+  ZORVIK_FOREIGN_PID=$foreign setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+    env HOME=/nonexistent build/tests/zorvik_core_tests \
+    --gtest_filter='RealMachine*:ProcessKill*:KillHelper*' || status=$?
+  kill "$foreign"
+  wait "$foreign" 2>/dev/null || true
+  [ "$status" = 0 ] || exit "$status"
+fi
+
 cmake -S . -B build-asan -G Ninja -DZORVIK_WERROR=ON -DZORVIK_SANITIZE=ON -DZORVIK_GUI=OFF \
   -DZORVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Every reader of kernel files and ps output under libFuzzer with the sanitizers, 10 s each.
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZORVIK_FUZZ=ON -DZORVIK_GUI=OFF \
+  -DZORVIK_TESTS=OFF -DZORVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-fuzz -j "$jobs"
+tests/fuzz/run.sh build-fuzz 10
 
 # End to end, against the real desktop hosts (GNOME Shell, panels, trays, compositors).
 tests/e2e/run.sh build

@@ -105,14 +105,19 @@ class Host {
         const std::string& program, const std::vector<std::string>& arguments,
         const std::vector<std::pair<std::string, std::string>>& environmentOverrides) = 0;
 
-    // Sends SIGKILL; returns 0 on success, else the errno value.
-    virtual int sendKill(std::int32_t pid) = 0;
+    // Sends SIGKILL to `pid` only while it is the process that started at `startTime`
+    // (a pid reused by another process is never signalled); returns 0 on success, else the
+    // errno value, ESRCH when the process is gone or another one holds the pid.
+    virtual int sendKill(std::int32_t pid, std::uint64_t startTime) = 0;
     virtual std::string errorText(int errorNumber) = 0;
 
-    // Kills the process with administrator rights after asking the user to authenticate.
-    // Blocks until done; returns the exit status of the privileged helper, or absent when
-    // it could not be started.
-    virtual std::optional<int> runAdministratorKill(std::int32_t pid) = 0;
+    // Kills the process with administrator rights after asking the user to authenticate,
+    // with the same start-time check as sendKill, made after authentication. `name` only
+    // tells the user what is killed. Blocks until done; returns the exit status of the
+    // privileged helper (0 killed, 126 authentication dismissed), or absent when it could
+    // not be started.
+    virtual std::optional<int> runAdministratorKill(std::int32_t pid, std::uint64_t startTime,
+                                                    const std::string& name) = 0;
 };
 
 }  // namespace zorvik::platform

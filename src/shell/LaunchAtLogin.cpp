@@ -15,11 +15,16 @@ namespace zorvik::LaunchAtLogin {
 
 namespace {
 
+// $XDG_CONFIG_HOME when absolute, else ~/.config for a HOME that is an absolute path to an
+// existing directory; empty when there is no such place (HOME unset, relative or missing),
+// so nothing is ever written relative to the working directory or creates a home.
 std::filesystem::path configHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && *xdg == '/') return xdg;
     const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : "/") / ".config";
+    std::error_code error;
+    if (!home || *home != '/' || !std::filesystem::is_directory(home, error)) return {};
+    return std::filesystem::path(home) / ".config";
 }
 
 [[noreturn]] void fail(int error, const std::string& what) {
@@ -58,7 +63,8 @@ void writeAll(int fd, const std::string& text) {
 }  // namespace
 
 std::filesystem::path entryPath() {
-    return configHome() / "autostart" / "zorvik.desktop";
+    const auto base = configHome();
+    return base.empty() ? base : base / "autostart" / "zorvik.desktop";
 }
 
 std::string withTilde(const std::string& path, const std::string& home) {
@@ -78,7 +84,11 @@ std::string shownDirectory() {
 }
 
 bool isEnabled() {
-    std::ifstream file(entryPath());
+    // A directory (or anything else) in the entry's place is no entry.
+    const auto path = entryPath();
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
+    std::ifstream file(path);
     if (!file) return false;
     std::string line;
     bool inEntry = false;
@@ -91,9 +101,12 @@ bool isEnabled() {
         if (!inEntry) continue;
         const auto equals = line.find('=');
         if (equals == std::string::npos) continue;
-        if (trim(line.substr(0, equals)) == "Hidden" && trim(line.substr(equals + 1)) == "true") {
+        const auto key = trim(line.substr(0, equals));
+        const auto value = trim(line.substr(equals + 1));
+        // The two ways the desktops turn an autostart entry off.
+        if ((key == "Hidden" && value == "true") ||
+            (key == "X-GNOME-Autostart-enabled" && value == "false"))
             return false;
-        }
     }
     return true;
 }
@@ -141,6 +154,7 @@ std::string entryText(const std::string& executable) {
 
 void set(bool enabled) {
     const std::filesystem::path path = entryPath();
+    if (path.empty()) fail(ENOENT, "HOME");
     if (!enabled) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, "unlink");
         return;

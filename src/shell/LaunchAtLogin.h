@@ -6,8 +6,10 @@
 namespace zorvik::LaunchAtLogin {
 
 // Launch at login as an XDG autostart entry: $XDG_CONFIG_HOME/autostart/zorvik.desktop
-// (XDG_CONFIG_HOME unset, empty or relative: ~/.config).
+// (XDG_CONFIG_HOME unset, empty or relative: ~/.config, only for a HOME that is an
+// absolute path to an existing directory).
 
+// The entry's path; empty when there is no place for it (HOME unset, relative or missing).
 std::filesystem::path entryPath();
 
 // The folder the entry goes in, as the user knows it: the home directory written "~"
@@ -17,11 +19,13 @@ std::string shownDirectory();
 // `path` with a leading `home` directory written "~"; other paths unchanged.
 std::string withTilde(const std::string& path, const std::string& home);
 
-// True exactly when our entry exists and does not say Hidden=true.
+// True exactly when our entry is a file that turns itself neither off the freedesktop way
+// (Hidden=true) nor the GNOME way (X-GNOME-Autostart-enabled=false).
 bool isEnabled();
 
 // Writes the entry (temporary file in the same directory, then rename) or removes it.
-// Removing an absent entry succeeds. Throws std::system_error when the system refuses.
+// Removing an absent entry succeeds. Throws std::system_error when the system refuses or
+// there is no place for the entry.
 void set(bool enabled);
 
 // The entry's text for `executable`.

@@ -171,7 +171,7 @@ void MonitorStore::forceKill(const ProcInfo& process) {
     const std::int32_t pid = process.pid;
     if (pid < 2 || pid == host_.ownPid()) return;
 
-    const int error = host_.sendKill(pid);
+    const int error = host_.sendKill(pid, process.startTime);
     if (error == 0) {
         removeProcess(pid);
         showMessage("«" + process.name + "» завершён", false);
@@ -188,7 +188,8 @@ void MonitorStore::forceKill(const ProcInfo& process) {
     assign(isRefreshingProcesses_, true, StoreProperty::isRefreshingProcesses);
     std::weak_ptr<MonitorStore> weak = weak_from_this();
     std::thread([weak, process, &host = host_, &loop = runLoop_] {
-        const auto outcome = outcomeFromExitStatus(host.runAdministratorKill(process.pid));
+        const auto outcome = outcomeFromExitStatus(
+            host.runAdministratorKill(process.pid, process.startTime, process.name));
         loop.post([weak, outcome, process] {
             if (auto self = weak.lock()) self->handleAdminOutcome(outcome, process);
         });

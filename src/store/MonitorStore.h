@@ -103,7 +103,9 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     // Active processes sorted by sortMode, at most 60; computed on every call.
     std::vector<ProcInfo> visibleProcesses() const;
 
-    // Sends SIGKILL to the process; asks for administrator rights when refused.
+    // Sends SIGKILL to the process the record names (its pid and start time: a pid taken
+    // over by another process is never signalled); asks for administrator rights when
+    // refused.
     void forceKill(const ProcInfo& process);
 
     // Shows a message in the panel for 2.8 s.

@@ -173,8 +173,11 @@ ProcessIconProvider& ProcessIconProvider::shared() {
     return provider;
 }
 
-ProcessIconProvider::ProcessIconProvider(std::vector<std::string> dataDirs, ImageSource gear)
-    : dataDirs_(std::move(dataDirs)), gear_(std::move(gear)) {}
+ProcessIconProvider::ProcessIconProvider(std::vector<std::string> dataDirs, ImageSource gear,
+                                         std::size_t cacheCapacity)
+    : dataDirs_(std::move(dataDirs)),
+      gear_(std::move(gear)),
+      cacheCapacity_(std::max<std::size_t>(cacheCapacity, 1)) {}
 
 std::string ProcessIconProvider::iconLocation(std::string_view path) {
     std::string location;
@@ -204,9 +207,17 @@ QIcon ProcessIconProvider::icon(const ProcInfo& process) {
         return gear;
     }
     const auto location = iconLocation(*process.path);
-    if (auto it = cache_.find(location); it != cache_.end()) return it->second;
+    if (auto it = cache_.find(location); it != cache_.end()) {
+        recent_.splice(recent_.begin(), recent_, it->second);
+        return it->second->second;
+    }
     auto fetched = fetch(location);
-    cache_.emplace(location, fetched);
+    recent_.emplace_front(location, fetched);
+    cache_.emplace(location, recent_.begin());
+    if (cache_.size() > cacheCapacity_) {
+        cache_.erase(recent_.back().first);
+        recent_.pop_back();
+    }
     return fetched;
 }
 

@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <cstddef>
 #include <functional>
-#include <map>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +17,8 @@ namespace zorvik {
 // The small picture at the start of a process row. A process inside an application bundle
 // shows the bundle's icon, any other executable the icon of the desktop entry that starts it
 // (looked up in the icon theme), else a generic executable icon; a process without a path
-// shows the gear. Icons are looked up once per location and kept for the run.
+// shows the gear. Icons are looked up once per location and kept while they are among the
+// most recently used (the cache is bounded; the least recently used icon goes first).
 //
 // Main thread only: the cache has no lock.
 class ProcessIconProvider final {
@@ -29,12 +30,17 @@ class ProcessIconProvider final {
 
     // `dataDirs` are searched for applications/*.desktop in order (first entry wins);
     // `gear` draws the picture for processes without a path.
-    ProcessIconProvider(std::vector<std::string> dataDirs, ImageSource gear);
+    ProcessIconProvider(std::vector<std::string> dataDirs, ImageSource gear,
+                        std::size_t cacheCapacity = defaultCacheCapacity);
+
+    // Enough for every application a desktop runs at once, small enough to stay small.
+    static constexpr std::size_t defaultCacheCapacity = 256;
 
     QIcon icon(const ProcInfo& process);
 
     // Locations looked up so far (cache misses).
     std::size_t fetchCount() const { return fetchCount_; }
+    std::size_t cacheSize() const { return cache_.size(); }
 
     // The location whose icon stands for an executable: the outermost component ending in
     // ".app" (the bundle), else the path itself.
@@ -64,7 +70,10 @@ class ProcessIconProvider final {
     bool indexed_ = false;
     std::unordered_map<std::string, std::string> iconByPath_;  // resolved program path → Icon
     std::unordered_map<std::string, std::string> iconByName_;  // bare program name → Icon
-    std::map<std::string, QIcon> cache_;
+    using Recent = std::list<std::pair<std::string, QIcon>>;   // most recently used first
+    std::size_t cacheCapacity_;
+    Recent recent_;
+    std::unordered_map<std::string, Recent::iterator> cache_;
     std::size_t fetchCount_ = 0;
 };
 

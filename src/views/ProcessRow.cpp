@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QUrl>
 #include <cmath>
@@ -265,8 +266,12 @@ bool ProcessRow::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const bool overKill = !confirming_ && killButtonRect().contains(help->pos());
+        // A process names itself: its name is shown as plain text, never as markup.
         QToolTip::showText(help->globalPos(),
-                           overKill ? killHelp : QString::fromStdString(process_.name), this);
+                           overKill ? killHelp
+                                    : Qt::convertFromPlainText(
+                                          QString::fromStdString(process_.name), Qt::WhiteSpacePre),
+                           this);
         return true;
     }
     return QWidget::event(event);

@@ -127,6 +127,9 @@ TEST_F(ProcessScannerTest, ReusedPidOrCounterGoingBackwardsIsANewProcess) {
                              process(11, "other", 1000, usage(4000, 4096, 60000), 600)};
     auto list = scanner.sample();
     ASSERT_EQ(list.size(), 2u);
+    // Each row names its process by pid and start time, so a kill reaches only that one.
+    EXPECT_EQ(list[0].startTime, 700u);
+    EXPECT_EQ(list[1].startTime, 600u);
     EXPECT_EQ(list[0].cpu, 3.0);  // ps figure, no giant rate
     EXPECT_EQ(list[0].diskPerSec, std::nullopt);
     EXPECT_EQ(list[1].cpu, 4.0);

@@ -1,13 +1,16 @@
 // Measurements of the machine the tests run on: the scanner and the kill path on the real
 // /proc, ps and kill(2), with a child process the test starts and ends itself.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -16,48 +19,35 @@
 #include "processes/ProcessScanner.h"
 #include "store/ManualRunLoop.h"
 #include "store/MonitorStore.h"
+#include "support/ChildProcess.h"
 
 namespace zorvik {
 namespace {
 
 // A child that spins on one processor with about 32 MiB of touched memory of its own.
-class BusyChild {
+class BusyChild final : public testing::ChildProcess {
   public:
-    BusyChild() {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::vector<char> memory(32 << 20);
-            for (std::size_t i = 0; i < memory.size(); i += 4096) memory[i] = 1;
-            volatile std::uint64_t counter = 0;
-            for (;;) counter = counter + 1;
-        }
-    }
-    ~BusyChild() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
+    BusyChild() : ChildProcess(spin) {}
 
     // Processor time used so far, from the kernel's per-process clock.
     double cpuSeconds() const {
         clockid_t clock;
         timespec ts{};
-        if (::clock_getcpuclockid(pid_, &clock) != 0 || ::clock_gettime(clock, &ts) != 0) return -1;
+        if (::clock_getcpuclockid(pid(), &clock) != 0 || ::clock_gettime(clock, &ts) != 0)
+            return -1;
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
     }
 
-    // Waits for the child's end; the signal that ended it, or 0.
-    int reap() {
-        int status = 0;
-        reaped_ = ::waitpid(pid_, &status, 0) == pid_;
-        return reaped_ && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-
   private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
+    static void spin() {
+        // Written through a volatile pointer: memory that is never read again must still be
+        // touched, whatever the compiler or a sanitizer's instrumentation makes of it.
+        std::vector<char> memory(32 << 20);
+        volatile char* bytes = memory.data();
+        for (std::size_t i = 0; i < memory.size(); i += 4096) bytes[i] = 1;
+        volatile std::uint64_t counter = 0;
+        for (;;) counter = counter + 1;
+    }
 };
 
 const ProcInfo* find(const std::vector<ProcInfo>& list, std::int32_t pid) {
@@ -91,7 +81,10 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     // machine this is 100 %; on a busy one less, and the scan must agree with it.
     const double measured = (cpuEnd - cpuStart) / wall * 100.0;
     EXPECT_NEAR(info->cpu, measured, 10.0) << "measured by the process clock: " << measured;
-    EXPECT_GT(info->cpu, 20.0);
+    // On a busy machine the child gets far less than a processor: the floor follows what
+    // the kernel gave it, so a scan that reads 0 still fails.
+    ASSERT_GT(measured, 1.0) << "the child hardly ran";
+    EXPECT_GT(info->cpu, measured / 2);
     EXPECT_LT(info->cpu, 110.0);
     EXPECT_FALSE(info->isSystem);
     EXPECT_TRUE(info->diskPerSec.has_value());
@@ -127,6 +120,28 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     store->panelDidClose();
 }
 
+TEST(RealMachineProcesses, AKillNamingAnotherStartTimeSignalsNothing) {
+    // The row's process ended and a new one holds its pid: a start time that is not the
+    // current process's stands for that.
+    BusyChild child;
+    ASSERT_GT(child.pid(), 0);
+    platform::LinuxHost host;
+    ProcessScanner scanner(host);
+    const auto list = scanner.sample();
+    const auto* listed = find(list, child.pid());
+    ASSERT_NE(listed, nullptr);
+    ProcInfo stale = *listed;
+    stale.startTime += 1;
+
+    ManualRunLoop loop;
+    auto store = MonitorStore::create(host, loop);
+    store->forceKill(stale);
+    ASSERT_TRUE(store->message());
+    EXPECT_EQ(store->message()->text,
+              "Не удалось завершить «" + stale.name + "»: " + std::strerror(ESRCH));
+    EXPECT_TRUE(child.isAlive());
+}
+
 TEST(RealMachineProcesses, ForceKillOfAProcessThatIsGoneReportsTheSystemText) {
     // A pid that existed a moment ago and no longer does.
     const pid_t gone = ::fork();
@@ -143,6 +158,53 @@ TEST(RealMachineProcesses, ForceKillOfAProcessThatIsGoneReportsTheSystemText) {
     EXPECT_EQ(store->message()->text,
               std::string("Не удалось завершить «ghost»: ") + std::strerror(ESRCH));
     EXPECT_TRUE(store->message()->isError);
+}
+
+// Run as an ordinary user with ZORVIK_FOREIGN_PID naming a process of another user (the
+// test command starts one as root and runs these tests as nobody): its io cannot be read,
+// and the kill is refused; the administrator path, with pkexec refusing (no authentication
+// agent in a test) or absent, ends in "failed" and changes nothing else.
+TEST(RealMachineProcesses, AnotherUsersProcessAsAnOrdinaryUser) {
+    const char* foreignPid = std::getenv("ZORVIK_FOREIGN_PID");
+    if (!foreignPid) GTEST_SKIP() << "no process of another user given";
+    const std::int32_t pid = std::atoi(foreignPid);
+    struct stat owner {};
+    ASSERT_EQ(::stat(("/proc/" + std::to_string(pid)).c_str(), &owner), 0);
+    if (owner.st_uid == ::geteuid()) GTEST_SKIP() << "the given process is our own";
+    EXPECT_NE(::access(("/proc/" + std::to_string(pid) + "/io").c_str(), R_OK), 0);
+
+    platform::LinuxHost host;
+    ProcessScanner scanner(host);
+    scanner.sample();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto list = scanner.sample();
+    const auto* info = find(list, pid);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isSystem);
+    EXPECT_TRUE(info->memory.has_value());
+    EXPECT_FALSE(info->diskPerSec.has_value());  // unreadable io: no disk rate, still listed
+
+    const ProcInfo victim = *info;
+    platform::LinuxHost noPkexec(
+        "/", {"/nonexistent/pkexec", platform::AdministratorKillPrograms::defaultKillHelper()});
+    for (platform::Host* via :
+         {static_cast<platform::Host*>(&host), static_cast<platform::Host*>(&noPkexec)}) {
+        ManualRunLoop loop;
+        auto store = MonitorStore::create(*via, loop);
+        store->panelWillOpen();
+        ASSERT_TRUE(loop.waitForPosted());
+        store->panelDidClose();
+        ASSERT_NE(find(store->processes(), pid), nullptr);
+        store->forceKill(victim);
+        EXPECT_TRUE(store->isRefreshingProcesses());  // the administrator path
+        ASSERT_TRUE(loop.waitForPosted(std::chrono::seconds(60)));
+        ASSERT_TRUE(store->message());
+        EXPECT_EQ(store->message()->text, "Не удалось завершить «" + victim.name + "»");
+        EXPECT_TRUE(store->message()->isError);
+        EXPECT_NE(find(store->processes(), pid), nullptr);  // not removed
+        EXPECT_EQ(::kill(pid, 0), -1);                      // not ours to signal …
+        EXPECT_EQ(errno, EPERM);                            // … and still there
+    }
 }
 
 }  // namespace

@@ -88,6 +88,62 @@ TEST_F(LaunchAtLoginFiles, RelativeOrMissingConfigHomeFallsBackToDotConfig) {
     }
 }
 
+TEST_F(LaunchAtLoginFiles, ADirectoryOrAnEntryTurnedOffReadsAsOff) {
+    struct Case {
+        const char* text;  // nullptr: a directory in the entry's place
+        bool enabled;
+    };
+    const Case cases[] = {
+        {nullptr, false},
+        {"[Desktop Entry]\nType=Application\nHidden=true\n", false},
+        {"[Desktop Entry]\nHidden = true\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\nHidden=false\n", true},
+        {"[Desktop Entry]\nType=Application\n[Other]\nHidden=true\n", true},
+    };
+    const QString path = dir_.filePath(QStringLiteral("autostart/zorvik.desktop"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "directory");
+        QDir(dir_.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(c.text ? dir_.filePath(QStringLiteral("autostart")) : path));
+        if (c.text) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.text);
+        }
+        EXPECT_EQ(LaunchAtLogin::isEnabled(), c.enabled);
+    }
+    // Turning it on replaces a disabled entry with ours.
+    LaunchAtLogin::set(true);
+    EXPECT_TRUE(LaunchAtLogin::isEnabled());
+}
+
+TEST_F(LaunchAtLoginFiles, NoEntryWithoutAnAbsoluteExistingHome) {
+    home_ = qgetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    const QString missing = dir_.filePath(QStringLiteral("no-such-home"));
+    for (const QByteArray& home :
+         {QByteArray("relative/home"), QByteArray(""), missing.toUtf8(), QByteArray()}) {
+        SCOPED_TRACE(home.isNull() ? "unset" : home.toStdString());
+        if (home.isNull()) {
+            qunsetenv("HOME");
+        } else {
+            qputenv("HOME", home);
+        }
+        EXPECT_TRUE(LaunchAtLogin::entryPath().empty());
+        EXPECT_FALSE(LaunchAtLogin::isEnabled());
+        EXPECT_THROW(LaunchAtLogin::set(true), std::system_error);
+        EXPECT_THROW(LaunchAtLogin::set(false), std::system_error);
+        // Nothing was written beside the working directory, no home was made.
+        EXPECT_EQ(
+            QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{});
+    }
+    QDir::setCurrent(cwd);
+}
+
 TEST(LaunchAtLogin, HomeIsWrittenAsTilde) {
     struct Case {
         const char* path;

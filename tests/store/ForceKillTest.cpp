@@ -84,6 +84,26 @@ TEST_F(ForceKill, OtherErrorsShowTheSystemTextAndChangeNothing) {
     EXPECT_EQ(scansStarted, 0);
 }
 
+TEST_F(ForceKill, APidTakenOverByAnotherProcessIsNotSignalled) {
+    // "daemon" ended after the list was shown; another process now holds its pid.
+    host.currentStartTimes[301] = 9000;
+    store->forceKill(record(301));
+    EXPECT_TRUE(host.killed.empty());
+    EXPECT_EQ(host.callCount("runAdministratorKill"), 0);
+    ASSERT_TRUE(store->message());
+    EXPECT_EQ(store->message()->text, "Не удалось завершить «daemon»: No such process");
+    EXPECT_TRUE(store->message()->isError);
+    EXPECT_EQ(processNotifications, 0);
+    loop.advance(5s);
+    EXPECT_EQ(scansStarted, 0);
+
+    // The row of the new process names it by its own start time: that kill goes through.
+    auto successor = record(301);
+    successor.startTime = 9000;
+    store->forceKill(successor);
+    EXPECT_EQ(host.killed, (std::vector<std::int32_t>{301}));
+}
+
 TEST_F(ForceKill, PermissionRefusedTakesTheAdministratorPath) {
     struct Case {
         std::optional<int> exitStatus;
@@ -110,7 +130,7 @@ TEST_F(ForceKill, PermissionRefusedTakesTheAdministratorPath) {
         EXPECT_EQ(store->message()->text, c.text);
         EXPECT_EQ(store->message()->isError, c.isError);
         EXPECT_EQ(pids(store->processes()).front() != 300, c.removed);
-        EXPECT_EQ(host.adminKilled.back(), 300);
+        EXPECT_EQ(host.adminKills.back(), (testing::FakeHost::AdminKill{300, 100, "editor"}));
         loop.advance(600ms);  // every outcome rescans
         EXPECT_EQ(scansStarted, 1);
         ASSERT_TRUE(loop.runUntil([&] { return !store->isRefreshingProcesses(); }));

@@ -45,10 +45,19 @@ class FakeHost final : public platform::Host {
     };
     std::vector<Command> commands;
 
+    // Kills: the start time of the process now holding a pid, where that is not the process
+    // a kill names (a reused pid: the kill is refused, nothing signalled); errno per pid.
+    std::map<std::int32_t, std::uint64_t> currentStartTimes;
     std::map<std::int32_t, int> killErrors;  // errno per pid; missing = success
     std::vector<std::int32_t> killed;
     std::optional<int> adminExitStatus = 0;
-    std::vector<std::int32_t> adminKilled;
+    struct AdminKill {
+        std::int32_t pid;
+        std::uint64_t startTime;
+        std::string name;
+        friend bool operator==(const AdminKill&, const AdminKill&) = default;
+    };
+    std::vector<AdminKill> adminKills;
 
     std::map<std::string, int> calls;
 
@@ -97,9 +106,12 @@ class FakeHost final : public platform::Host {
         commands.push_back({program, arguments, environment});
         return commandOutput;
     }
-    int sendKill(std::int32_t p) override {
+    int sendKill(std::int32_t p, std::uint64_t startTime) override {
         count("sendKill");
         std::lock_guard lock(mutex_);
+        if (auto it = currentStartTimes.find(p);
+            it != currentStartTimes.end() && it->second != startTime)
+            return ESRCH;
         if (auto it = killErrors.find(p); it != killErrors.end()) return it->second;
         killed.push_back(p);
         return 0;
@@ -107,10 +119,11 @@ class FakeHost final : public platform::Host {
     std::string errorText(int errorNumber) override {
         return errorNumber == ESRCH ? "No such process" : "error " + std::to_string(errorNumber);
     }
-    std::optional<int> runAdministratorKill(std::int32_t p) override {
+    std::optional<int> runAdministratorKill(std::int32_t p, std::uint64_t startTime,
+                                            const std::string& name) override {
         count("runAdministratorKill");
         std::lock_guard lock(mutex_);
-        adminKilled.push_back(p);
+        adminKills.push_back({p, startTime, name});
         return adminExitStatus;
     }
 

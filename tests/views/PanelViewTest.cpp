@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include "store/ManualRunLoop.h"
@@ -436,11 +437,14 @@ TEST(ProcessRowTest, TooltipIsTheNameAndTheKillButtonsOwn) {
     EXPECT_GT(row.killButtonRect().left(), 300);
     EXPECT_LE(row.killButtonRect().right(), 376 - 8 + 0.01);
 
+    // The text the tooltip shows (its own markup, if any, rendered).
     auto tooltipAt = [&](QPointF point) {
         QToolTip::hideText();
         QHelpEvent help(QEvent::ToolTip, point.toPoint(), row.mapToGlobal(point.toPoint()));
         QCoreApplication::sendEvent(&row, &help);
-        return QToolTip::text();
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        return Qt::mightBeRichText(QToolTip::text()) ? shown.toPlainText() : QToolTip::text();
     };
     // The gaps between the row's items show the name too.
     EXPECT_EQ(tooltipAt(QPointF(4, 15)), "a very long process name");
@@ -449,6 +453,31 @@ TEST(ProcessRowTest, TooltipIsTheNameAndTheKillButtonsOwn) {
     // In the confirmation line there is no kill button: the name everywhere.
     row.setConfirming(true);
     EXPECT_EQ(tooltipAt(row.killButtonRect().center()), "a very long process name");
+    QToolTip::hideText();
+}
+
+TEST(ProcessRowTest, TooltipShowsANameAsPlainTextWhateverItHolds) {
+    ProcessRow row;
+    row.resize(376, 30);
+    row.show();
+    for (const char* name :
+         {"<img src=\"x\" width=\"407\" height=\"306\">", "<b>bold</b> & co", "a  b", "&lt;"}) {
+        SCOPED_TRACE(name);
+        row.setProcess(proc(1, name), SortMode::cpu, {});
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 15), row.mapToGlobal(QPoint(4, 15)));
+        QCoreApplication::sendEvent(&row, &help);
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        EXPECT_EQ(shown.toPlainText(), QString::fromUtf8(name));
+        EXPECT_FALSE(shown.toHtml().contains("<img"));
+        // One line of text, not a picture-sized tip.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("QTipLabel")) {
+                EXPECT_LT(w->sizeHint().height(), 60);
+            }
+        }
+    }
     QToolTip::hideText();
 }
 

@@ -193,6 +193,29 @@ TEST_F(IconLookup, OneFetchPerLocationAndTheSameImage) {
     EXPECT_EQ(icons.fetchCount(), 2u);
 }
 
+TEST_F(IconLookup, TheCacheKeepsTheMostRecentlyUsedIcons) {
+    ProcessIconProvider icons(
+        {}, [] { return QIcon(); }, 3);
+    const auto at = [](const std::string& path) {
+        ProcInfo p;
+        p.pid = 10;
+        p.path = path;
+        return p;
+    };
+    for (const char* path : {"/bin/a", "/bin/b", "/bin/c"}) icons.icon(at(path));
+    icons.icon(at("/bin/a"));  // a is now the most recent, b the least
+    icons.icon(at("/bin/d"));  // evicts b
+    EXPECT_EQ(icons.fetchCount(), 4u);
+    EXPECT_EQ(icons.cacheSize(), 3u);
+    for (const char* path : {"/bin/a", "/bin/c", "/bin/d"}) icons.icon(at(path));
+    EXPECT_EQ(icons.fetchCount(), 4u);  // all three still held
+    icons.icon(at("/bin/b"));
+    EXPECT_EQ(icons.fetchCount(), 5u);  // fetched again
+    // A run over many distinct programs never holds more than the capacity.
+    for (int i = 0; i < 1000; ++i) icons.icon(at("/opt/p" + std::to_string(i)));
+    EXPECT_EQ(icons.cacheSize(), 3u);
+}
+
 TEST_F(IconLookup, NoPathGivesTheGearAnewEveryTime) {
     auto icons = provider();
     ProcInfo absent;

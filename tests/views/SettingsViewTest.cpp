@@ -1,6 +1,9 @@
 #include "views/SettingsView.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,15 +117,36 @@ TEST_F(SettingsViewTest, RefusedChangeShowsTheErrorAndTheSystemsStateUntilASucce
     EXPECT_TRUE(view.errorLine()->isHidden());
 }
 
+// Makes a file immutable (or not again): not even root may remove it. False where the file
+// system does not support it.
+bool setImmutable(const QString& path, bool immutable) {
+    const int fd = ::open(path.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
 TEST_F(SettingsViewTest, RefusedRemovalReturnsTheBoxToTicked) {
-    // An entry that cannot be unlinked: a directory in its place (refused even for root).
-    ASSERT_TRUE(QDir(root_.path()).mkpath(QStringLiteral("autostart/zorvik.desktop/keep")));
+    // An entry that cannot be removed: its directory is read-only, and for root, whom
+    // permission bits do not stop, the entry is immutable.
+    LaunchAtLogin::set(true);
+    const QString directory = root_.filePath(QStringLiteral("autostart"));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && !setImmutable(entry(), true)) GTEST_SKIP() << "no immutable files here";
+    ::chmod(directory.toUtf8().constData(), 0500);
     SettingsView view({}, {});
     view.show();
     ASSERT_TRUE(view.checkbox()->isChecked());
     clickCheckbox(view);
     EXPECT_TRUE(view.checkbox()->isChecked());
     EXPECT_TRUE(view.errorText().has_value());
+    EXPECT_TRUE(QFile::exists(entry()));
+    ::chmod(directory.toUtf8().constData(), 0700);
+    if (asRoot) setImmutable(entry(), false);
 }
 
 TEST_F(SettingsViewTest, TextsButtonsAndWidth) {

@@ -6,13 +6,24 @@
 
 namespace zorvik::platform {
 
+// The programs of the administrator kill: pkexec at its system path (never looked up on
+// PATH), and our helper that it runs with administrator rights.
+struct AdministratorKillPrograms {
+    std::string pkexec = "/usr/bin/pkexec";
+    std::string helper = defaultKillHelper();
+
+    // The installed helper when the installed executable runs; otherwise (a build run from
+    // its tree) the helper beside the running executable, if there is one.
+    static std::string defaultKillHelper();
+};
+
 // The Host on Linux: procfs, sysfs, statvfs, POSIX spawn and kill, pkexec, NVML.
 // Every file is looked up under `root` (normally "/"), so the readers can be pointed at
 // a small fixture tree. The metric readers live in LinuxHostMetrics.cpp, the process
 // operations in LinuxHostProcesses.cpp.
 class LinuxHost final : public Host {
   public:
-    explicit LinuxHost(std::string root = "/");
+    explicit LinuxHost(std::string root = "/", AdministratorKillPrograms administratorKill = {});
     ~LinuxHost() override;
 
     std::optional<std::vector<ProcessorTicks>> processorTicks() override;
@@ -33,9 +44,10 @@ class LinuxHost final : public Host {
     std::optional<CommandOutput> runCommand(
         const std::string& program, const std::vector<std::string>& arguments,
         const std::vector<std::pair<std::string, std::string>>& environmentOverrides) override;
-    int sendKill(std::int32_t pid) override;
+    int sendKill(std::int32_t pid, std::uint64_t startTime) override;
     std::string errorText(int errorNumber) override;
-    std::optional<int> runAdministratorKill(std::int32_t pid) override;
+    std::optional<int> runAdministratorKill(std::int32_t pid, std::uint64_t startTime,
+                                            const std::string& name) override;
 
     const std::string& root() const { return root_; }
 
@@ -49,6 +61,7 @@ class LinuxHost final : public Host {
     int procDirectory();
 
     std::string root_;
+    AdministratorKillPrograms administratorKill_;
     int procFd_ = -1;  // open directory fd on <root>/proc, opened lazily by the process readers
 };
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -15,6 +16,7 @@
 #include <type_traits>
 
 #include "platform/linux/LinuxHost.h"
+#include "platform/linux/ProcessKill.h"
 
 extern char** environ;
 
@@ -176,6 +178,30 @@ std::optional<std::int32_t> pidFromName(const char* name) {
     return pid;
 }
 
+// A process name as the authentication dialog may show it: no control characters or
+// direction overrides that could make the dialog's text read differently, at most 64 bytes
+// (never cutting a character).
+std::string displayedName(std::string_view name) {
+    constexpr std::size_t limit = 64;
+    std::string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        std::size_t length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+        length = std::min(length, name.size() - i);
+        std::string_view character = name.substr(i, length);
+        i += length;
+        // U+202A…U+202E and U+2066…U+2069 reorder the text around them.
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(character[k]); };
+        const bool directionControl = character.size() == 3 && byte(0) == 0xe2 &&
+                                      ((byte(1) == 0x80 && byte(2) >= 0xaa && byte(2) <= 0xae) ||
+                                       (byte(1) == 0x81 && byte(2) >= 0xa6 && byte(2) <= 0xa9));
+        if (c < 0x20 || c == 0x7f || directionControl) character = "?";
+        if (shown.size() + character.size() > limit) break;
+        shown += character;
+    }
+    return shown;
+}
+
 int exitStatusOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -191,12 +217,12 @@ int waitForExit(pid_t child) {
     return exitStatusOf(status);
 }
 
-// Starts a program with an argument vector (never a shell). Its stdout goes to
-// `stdoutFd`, or to /dev/null when that is -1; stderr always to /dev/null. The child starts
-// with no blocked signals and the default SIGPIPE action.
-std::optional<pid_t> spawn(const std::string& program, bool searchPath,
-                           const std::vector<std::string>& arguments, char* const* environment,
-                           int stdoutFd) {
+// Starts a program at its absolute path with an argument vector (never a shell, never a
+// PATH search). Its stdout goes to `stdoutFd`, or to /dev/null when that is -1; stderr
+// always to /dev/null. The child starts with no blocked signals and the default SIGPIPE
+// action.
+std::optional<pid_t> spawn(const std::string& program, const std::vector<std::string>& arguments,
+                           char* const* environment, int stdoutFd) {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -231,10 +257,8 @@ std::optional<pid_t> spawn(const std::string& program, bool searchPath,
     pid_t child = -1;
     int error = ENOMEM;
     if (ready) {
-        error = searchPath ? ::posix_spawnp(&child, program.c_str(), &actions, &attributes,
-                                            argv.data(), environment)
-                           : ::posix_spawn(&child, program.c_str(), &actions, &attributes,
-                                           argv.data(), environment);
+        error =
+            ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environment);
     }
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -323,7 +347,7 @@ std::optional<CommandOutput> LinuxHost::runCommand(
     // write end open (which would keep us from seeing end of file).
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-    const auto child = spawn(program, false, arguments, envp.data(), pipeFds[1]);
+    const auto child = spawn(program, arguments, envp.data(), pipeFds[1]);
     ::close(pipeFds[1]);
     if (!child) {
         ::close(pipeFds[0]);
@@ -346,10 +370,8 @@ std::optional<CommandOutput> LinuxHost::runCommand(
     return output;
 }
 
-int LinuxHost::sendKill(std::int32_t pid) {
-    // 0 and negative values address process groups or every process: never sent.
-    if (pid < 1) return EINVAL;
-    return ::kill(pid, SIGKILL) == 0 ? 0 : errno;
+int LinuxHost::sendKill(std::int32_t pid, std::uint64_t startTime) {
+    return killProcessStartedAt(at("/proc"), pid, startTime);
 }
 
 std::string LinuxHost::errorText(int errorNumber) {
@@ -365,12 +387,16 @@ std::string LinuxHost::errorText(int errorNumber) {
     return text(::strerror_r(errorNumber, buffer, sizeof buffer));
 }
 
-std::optional<int> LinuxHost::runAdministratorKill(std::int32_t pid) {
-    // The pid is the only variable argument; a non-positive one would address groups.
+std::optional<int> LinuxHost::runAdministratorKill(std::int32_t pid, std::uint64_t startTime,
+                                                   const std::string& name) {
+    // The pid is checked here too: a non-positive one would address groups.
     if (pid < 1) return std::nullopt;
-    const std::vector<std::string> arguments = {"--disable-internal-agent", "/bin/kill", "-9",
-                                                std::to_string(pid)};
-    const auto child = spawn("pkexec", true, arguments, environ, -1);
+    // The helper checks the start time itself after authentication; the name only shows in
+    // the authentication dialog.
+    const std::vector<std::string> arguments = {"--disable-internal-agent",
+                                                administratorKill_.helper, std::to_string(pid),
+                                                std::to_string(startTime), displayedName(name)};
+    const auto child = spawn(administratorKill_.pkexec, arguments, environ, -1);
     if (!child) return std::nullopt;
     return waitForExit(*child);
 }

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Soak run: Zorvik with its panel open while processes come and go, its resident memory
+# sampled every minute. Not part of the test command (it takes an hour).
+#
+# Usage: bench/soak.sh BUILD_DIR [MINUTES (60)] [OUTPUT.csv]
+# Needs Xvfb, dbus-daemon, xdotool, xwininfo. Prints one CSV line per minute:
+#   minute,rss_kib,rss_anon_kib,threads,fds,panel_open
+# and a summary (first, last, peak; growth over the second half) at the end.
+set -euo pipefail
+build="$(cd "${1:?build directory}" && pwd)"
+minutes="${2:-60}"
+app="$build/src/zorvik"
+[ -x "$app" ] || { echo "no $app" >&2; exit 2; }
+
+tmp="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+out="${3:-$tmp/soak.csv}"
+
+export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/home/.config"
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# A display of our own (never a fixed number) and a private session bus.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$tmp/display")"
+dbus-daemon --session --nofork --print-address=4 4>"$tmp/bus" 2>/dev/null &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/bus" ] && break; sleep 0.1; done
+export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$tmp/bus")"
+
+QT_QPA_PLATFORM=xcb "$app" 2>"$tmp/app.log" &
+app_pid=$!
+pids+=("$app_pid")
+
+# The panel: a window of 400 × 580 of the application, mapped.
+panel_open() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 400' && return 0
+  done
+  return 1
+}
+# Opens it through the application's bus interface, or by a click on the title strip.
+open_panel() {
+  if dbus-send --session --print-reply --dest=example.zorvik.Zorvik /example/zorvik/Zorvik \
+      example.zorvik.Zorvik1.OpenPanel int32:0 int32:0 int32:0 int32:0 >/dev/null 2>&1; then
+    return 0
+  fi
+  local w
+  w="$(xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1)"
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  xdotool mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT / 2))" click 1
+}
+
+sleep 3
+kill -0 "$app_pid" || { echo "the application did not start:"; cat "$tmp/app.log"; exit 1; } >&2
+open_panel
+for _ in $(seq 50); do panel_open && break; sleep 0.2; done
+panel_open || { echo "the panel did not open" >&2; exit 1; }
+
+# Churn: short-lived processes (some with disk writes, some that live a few seconds) at a
+# rate that leaves the two processors mostly to the rest of the machine.
+(
+  n=0
+  while :; do
+    for _ in 1 2 3 4 5 6 7 8; do /bin/true & done
+    sleep "0.$((RANDOM % 9 + 1))" &
+    dd if=/dev/zero of="$tmp/churn.$((n % 4))" bs=64k count=4 conv=fsync status=none &
+    n=$((n + 1))
+    wait
+    sleep 0.05
+  done
+) &
+pids+=($!)
+
+sample() {
+  local rss anon threads fds open
+  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status")
+  anon=$(awk '/^RssAnon:/ {print $2}' "/proc/$app_pid/status")
+  threads=$(awk '/^Threads:/ {print $2}' "/proc/$app_pid/status")
+  fds=$(ls "/proc/$app_pid/fd" | wc -l)
+  open=0
+  panel_open && open=1
+  echo "$1,$rss,$anon,$threads,$fds,$open"
+}
+
+echo "minute,rss_kib,rss_anon_kib,threads,fds,panel_open" | tee "$out"
+reopened=0
+for m in $(seq 0 "$minutes"); do
+  [ "$m" -gt 0 ] && sleep 60
+  kill -0 "$app_pid" 2>/dev/null || { echo "the application exited" >&2; exit 1; }
+  if ! panel_open; then open_panel; reopened=$((reopened + 1)); sleep 1; fi
+  sample "$m" | tee -a "$out"
+done
+
+echo "panel reopened $reopened times"
+awk -F, -v half="$((minutes / 2))" 'NR > 1 {
+    if (NR == 2) first = $2; last = $2; if ($2 > peak) peak = $2
+    if ($1 == half) mid = $2
+  } END {
+    printf "rss first %.1f MiB, last %.1f MiB, peak %.1f MiB; second half %+.1f MiB\n",
+      first / 1024, last / 1024, peak / 1024, (last - mid) / 1024
+  }' "$out"

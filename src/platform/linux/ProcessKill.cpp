@@ -1,0 +1,91 @@
+#include "platform/linux/ProcessKill.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+
+namespace zorvik::platform {
+
+namespace {
+
+// Closes a descriptor on every path out of the caller, keeping errno.
+class FileDescriptor final {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ < 0) return;
+        const int saved = errno;
+        ::close(fd_);
+        errno = saved;
+    }
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The start time of the process now holding `pid` in `procDirectory`; absent when there
+// is none (or its stat cannot be read).
+std::optional<std::uint64_t> currentStartTime(const std::string& procDirectory, std::int32_t pid) {
+    const std::string path = procDirectory + "/" + std::to_string(pid) + "/stat";
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return std::nullopt;
+    std::array<char, 4096> buffer;
+    std::size_t length = 0;
+    while (length < buffer.size()) {
+        const ssize_t n = ::read(file.get(), buffer.data() + length, buffer.size() - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        length += static_cast<std::size_t>(n);
+    }
+    return startTimeFromStat(std::string_view(buffer.data(), length));
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> startTimeFromStat(std::string_view text) {
+    // "pid (comm) state ppid …": the name may hold spaces and parentheses, so the fields
+    // are counted from after the last ')', where field 3 (state) begins.
+    const auto close = text.rfind(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view rest = text.substr(close + 1);
+    constexpr int startTimeField = 22;
+    for (int field = 3;; ++field) {
+        const auto begin = rest.find_first_not_of(" \n");
+        if (begin == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(begin);
+        const auto end = std::min(rest.find_first_of(" \n"), rest.size());
+        if (field == startTimeField) {
+            std::uint64_t value = 0;
+            const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + end, value);
+            if (ec != std::errc{} || ptr != rest.data() + end) return std::nullopt;
+            return value;
+        }
+        rest.remove_prefix(end);
+    }
+}
+
+int killProcessStartedAt(const std::string& procDirectory, std::int32_t pid,
+                         std::uint64_t startTime) {
+    // 0 and negative values would address process groups or every process.
+    if (pid < 1) return EINVAL;
+    const FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (pidfd.get() < 0) return errno;
+    // Read after the pidfd exists: a process with the expected start time held the pid
+    // both before the pidfd was opened and now, so the pidfd refers to it.
+    const auto current = currentStartTime(procDirectory, pid);
+    if (!current || *current != startTime) return ESRCH;
+    if (::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0) != 0) return errno;
+    return 0;
+}
+
+}  // namespace zorvik::platform

@@ -1,0 +1,208 @@
+// The kill bound to one process: the check shared by the application and its privileged
+// helper, on real child processes of the test, and the administrator path's pkexec call.
+#include "platform/linux/ProcessKill.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/TempTree.h"
+#include "platform/linux/LinuxHost.h"
+#include "support/ChildProcess.h"
+
+namespace zorvik::platform {
+namespace {
+
+// A child that sleeps until it is killed, and its start time as the kernel reports it.
+class Sleeper final : public testing::ChildProcess {
+  public:
+    Sleeper() : ChildProcess(testing::sleepForever) {}
+
+    std::uint64_t startTime() const {
+        std::ifstream in("/proc/" + std::to_string(pid()) + "/stat");
+        std::stringstream text;
+        text << in.rdbuf();
+        return startTimeFromStat(text.str()).value_or(0);
+    }
+};
+
+std::string statLine(const std::string& comm, const std::string& startTime) {
+    return "4321 (" + comm + ") S 1 4321 4321 0 -1 4194560 0 0 0 0 15 5 0 0 20 0 1 0 " + startTime +
+           " 1000 200 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 0 0 0\n";
+}
+
+TEST(ProcessKill, StartTimeFromStatLines) {
+    struct Case {
+        std::string text;
+        std::optional<std::uint64_t> expected;
+    };
+    const Case cases[] = {
+        {statLine("bash", "98765"), 98765},
+        {statLine("my (odd) app) x", "7"), 7},  // the name runs up to the last ')'
+        {statLine("a b", "18446744073709551615"), 18446744073709551615u},
+        {statLine("bash", "18446744073709551616"), std::nullopt},  // beyond 64 bits
+        {statLine("bash", "12x"), std::nullopt},
+        {statLine("bash", "-3"), std::nullopt},
+        {"4321 (bash) S 1 4321 4321 0 -1 4194560 0 0 0 0 15 5", std::nullopt},  // cut short
+        {"4321 bash S 1 2 3", std::nullopt},                                    // no name
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(startTimeFromStat(c.text), c.expected);
+    }
+}
+
+TEST(ProcessKill, SignalsTheProcessThatStartedAtTheGivenTime) {
+    Sleeper child;
+    ASSERT_GT(child.pid(), 0);
+    const auto start = child.startTime();
+    ASSERT_GT(start, 0u);
+    EXPECT_EQ(killProcessStartedAt("/proc", child.pid(), start), 0);
+    EXPECT_EQ(child.reap(), SIGKILL);
+    // Reaped: it no longer exists.
+    EXPECT_EQ(killProcessStartedAt("/proc", child.pid(), start), ESRCH);
+}
+
+TEST(ProcessKill, AnotherProcessOnThePidIsNotSignalled) {
+    // The row's process is gone and the pid now belongs to a process that started later
+    // (or earlier): a misstated start time stands for it.
+    Sleeper child;
+    ASSERT_GT(child.pid(), 0);
+    const auto start = child.startTime();
+    for (const std::uint64_t stated : {start + 1, start - 1, std::uint64_t{0}}) {
+        EXPECT_EQ(killProcessStartedAt("/proc", child.pid(), stated), ESRCH);
+        EXPECT_TRUE(child.isAlive());
+    }
+}
+
+TEST(ProcessKill, TheStartTimeIsReadFromTheGivenProcDirectory) {
+    // A tree whose stat for the child's pid names another process: the check trusts it.
+    Sleeper child;
+    ASSERT_GT(child.pid(), 0);
+    testing::TempTree tree;
+    const std::string stat = "proc/" + std::to_string(child.pid()) + "/stat";
+    tree.write(stat, statLine("other", std::to_string(child.startTime() + 50)));
+    EXPECT_EQ(killProcessStartedAt(tree.path("proc"), child.pid(), child.startTime()), ESRCH);
+    EXPECT_TRUE(child.isAlive());
+    // No stat at all: gone.
+    std::filesystem::remove(tree.path(stat));
+    EXPECT_EQ(killProcessStartedAt(tree.path("proc"), child.pid(), child.startTime()), ESRCH);
+    EXPECT_TRUE(child.isAlive());
+}
+
+TEST(ProcessKill, GroupAddressesAreRefused) {
+    // kill(0) or kill(-1) would take the test (or everything) down with it.
+    EXPECT_EQ(killProcessStartedAt("/proc", 0, 0), EINVAL);
+    EXPECT_EQ(killProcessStartedAt("/proc", -1, 0), EINVAL);
+    LinuxHost host;
+    EXPECT_EQ(host.sendKill(0, 0), EINVAL);
+    EXPECT_EQ(host.sendKill(-1, 0), EINVAL);
+    EXPECT_EQ(host.runAdministratorKill(0, 0, "x"), std::nullopt);
+    EXPECT_EQ(host.runAdministratorKill(-1, 0, "x"), std::nullopt);
+}
+
+TEST(ProcessKill, TheHostKillsThroughTheCheck) {
+    Sleeper child;
+    ASSERT_GT(child.pid(), 0);
+    LinuxHost host;
+    EXPECT_EQ(host.sendKill(child.pid(), child.startTime() + 1), ESRCH);
+    EXPECT_TRUE(child.isAlive());
+    EXPECT_EQ(host.errorText(ESRCH), std::string(std::strerror(ESRCH)));
+    EXPECT_EQ(host.sendKill(child.pid(), child.startTime()), 0);
+    EXPECT_EQ(child.reap(), SIGKILL);
+}
+
+// The helper pkexec runs, started directly here (without administrator rights it can still
+// kill the test's own children).
+int runHelper(const std::vector<std::string>& arguments) {
+    LinuxHost host;
+    const auto result = host.runCommand(ZORVIK_KILL_HELPER, arguments, {});
+    return result ? result->exitStatus : -1;
+}
+
+TEST(KillHelper, RefusesAMismatchedStartTimeAndKillsTheRightProcess) {
+    Sleeper child;
+    ASSERT_GT(child.pid(), 0);
+    const std::string pid = std::to_string(child.pid());
+    EXPECT_EQ(runHelper({pid, std::to_string(child.startTime() + 1), "sleeper"}), 2);
+    EXPECT_TRUE(child.isAlive());
+    EXPECT_EQ(runHelper({pid, std::to_string(child.startTime()), "sleeper"}), 0);
+    EXPECT_EQ(child.reap(), SIGKILL);
+    EXPECT_EQ(runHelper({pid, std::to_string(child.startTime())}), 2);  // gone
+}
+
+TEST(KillHelper, RefusesMalformedArguments) {
+    Sleeper child;
+    ASSERT_GT(child.pid(), 0);
+    const std::string pid = std::to_string(child.pid());
+    const std::string start = std::to_string(child.startTime());
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {pid},
+        {pid, start, "name", "extra"},
+        {"+" + pid, start},
+        {" " + pid, start},
+        {pid + "x", start},
+        {"-" + pid, start},
+        {pid, "-" + start},
+        {pid, start + ".0"},
+        {"1", "0"},  // the system's first process
+        {"0", "0"},
+        {"99999999999", start},  // beyond a pid
+        {"", start},
+    };
+    for (const auto& arguments : cases) {
+        std::string shown;
+        for (const auto& a : arguments) shown += "[" + a + "]";
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(runHelper(arguments), 64);
+        EXPECT_TRUE(child.isAlive());
+    }
+}
+
+// pkexec is taken from the given absolute path, never from PATH: a stand-in records its
+// arguments and answers "dismissed", and one on PATH would fail the test.
+TEST(ProcessKill, AdministratorKillRunsPkexecAtItsPathWithAnArgumentVector) {
+    EXPECT_EQ(AdministratorKillPrograms{}.pkexec, "/usr/bin/pkexec");
+
+    testing::TempTree bin;
+    const auto record = bin.path("arguments");
+    const auto standIn = [&](const std::string& name, int status) {
+        bin.write(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record +
+                            "'\nexit " + std::to_string(status) + "\n");
+        std::filesystem::permissions(bin.path(name), std::filesystem::perms::owner_all);
+    };
+    standIn("pkexec", 0);
+    standIn("system-pkexec", 126);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", bin.root().c_str(), 1);
+    LinuxHost host("/", {bin.path("system-pkexec"), "/opt/z/zorvik-kill-helper"});
+    // A name that could make the dialog read otherwise is shown tamed and cut at 64 bytes.
+    const auto status = host.runAdministratorKill(
+        4321, 98765, "evil\n\x1b[1m\xe2\x80\xaeware " + std::string(80, 'x'));
+    ::setenv("PATH", oldPath.c_str(), 1);
+
+    EXPECT_EQ(status, 126);
+    std::ifstream in(record);
+    std::stringstream args;
+    args << in.rdbuf();
+    EXPECT_EQ(args.str(),
+              "--disable-internal-agent\n/opt/z/zorvik-kill-helper\n4321\n98765\n"
+              "evil??[1m?ware " +
+                  std::string(64 - 15, 'x') + "\n");
+
+    LinuxHost missing("/", {bin.path("no-pkexec"), "/opt/z/zorvik-kill-helper"});
+    EXPECT_EQ(missing.runAdministratorKill(4321, 98765, "x"), std::nullopt);  // nothing to start
+}
+
+}  // namespace
+}  // namespace zorvik::platform
