@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "shell/Menus.h"
+#include "shell/WindowSystem.h"
 #include "views/AboutView.h"
 #include "views/PanelActions.h"
 #include "views/PanelView.h"
@@ -140,7 +141,13 @@ void AppDelegate::togglePopover(QPoint globalPos) {
     }
     if (clock_() - lastCloseTime_ < reopenGuard) return;
     if (!statusItem_) return;
-    popover_->showAt(globalPos);
+    // Where the compositor places our windows, the panel is an ordinary window.
+    const WindowSystem system = WindowSystem::current();
+    if (system.wayland || system.xwayland) {
+        popover_->showAsWindow();
+    } else {
+        popover_->showAt(globalPos);
+    }
 }
 
 void AppDelegate::showContextMenu(QPoint globalPos) {

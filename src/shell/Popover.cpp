@@ -30,6 +30,7 @@ QPoint popoverPosition(QPoint click, QSize size, QRect available) {
 }
 
 Popover::Popover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+    setWindowTitle(QStringLiteral("Zorvik"));
     setFixedSize(panelWidth, panelHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -48,8 +49,27 @@ void Popover::setContent(QWidget* content) {
     }
 }
 
+void Popover::setWindowMode(bool window) {
+    if (window == isWindow()) return;
+    setWindowFlags((window ? Qt::Window : Qt::Popup) | Qt::FramelessWindowHint);
+}
+
+void Popover::showAsWindow() {
+    if (onWillShow) onWillShow();
+    setWindowMode(true);
+    show();
+    raise();
+    activateWindow();
+}
+
+bool Popover::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate && isWindow() && isVisible()) close();
+    return QWidget::event(event);
+}
+
 void Popover::showAt(QPoint click) {
     if (onWillShow) onWillShow();
+    setWindowMode(false);
     QScreen* screen = QGuiApplication::screenAt(click);
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) move(popoverPosition(click, size(), screen->availableGeometry()));

@@ -25,16 +25,24 @@ class Popover final : public QWidget {
     bool isShown() const { return isVisible(); }
     // Calls onWillShow, shows the popover under `click` and makes it the active window.
     void showAt(QPoint click);
+    // Calls onWillShow and shows the panel as an ordinary window that the compositor places
+    // (where the popover cannot attach itself to the item); it closes when it stops being
+    // the active window, or on Escape.
+    void showAsWindow();
+    bool isWindow() const { return !windowFlags().testFlag(Qt::Popup); }
 
     std::function<void()> onWillShow;
     std::function<void()> onDidClose;
 
   protected:
+    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void setWindowMode(bool window);
+
     QWidget* content_ = nullptr;
 };
 

@@ -14,11 +14,13 @@
 #include "shell/NotifierItem.h"
 #include "shell/TitleStripItem.h"
 #include "shell/TrayIconItem.h"
+#include "shell/WindowSystem.h"
 
 namespace zorvik {
 
-StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent) {
-    if (notifierHostPresent) return StatusItem::Kind::notifierItem;
+StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent,
+                                      bool windowsPlaceThemselves) {
+    if (notifierHostPresent || !windowsPlaceThemselves) return StatusItem::Kind::notifierItem;
     if (x11TrayPresent) return StatusItem::Kind::trayIcon;
     return StatusItem::Kind::titleStrip;
 }
@@ -88,8 +90,9 @@ void StatusItemChooser::reconsider() {
 }
 
 void StatusItemChooser::decide(bool notifierHostPresent) {
-    const auto kind =
-        chooseStatusItemKind(notifierHostPresent, QSystemTrayIcon::isSystemTrayAvailable());
+    const bool wayland = WindowSystem::current().wayland;
+    const auto kind = chooseStatusItemKind(
+        notifierHostPresent, !wayland && QSystemTrayIcon::isSystemTrayAvailable(), !wayland);
     if (started_ && kind == current_) return;
     current_ = kind;
     if (started_) install_(nullptr);

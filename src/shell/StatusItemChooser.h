@@ -12,8 +12,10 @@
 namespace zorvik {
 
 // Which status item backend a desktop gets: a StatusNotifier host first, then an X11 tray,
-// else the title strip.
-StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent);
+// else the title strip. Where the compositor places every window (native Wayland), a strip
+// cannot stay at its corner: the StatusNotifierItem stands and shows as soon as a host comes.
+StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent,
+                                      bool windowsPlaceThemselves = true);
 
 // Whether the StatusNotifier host draws a wide icon at its natural width (the shell of
 // GNOME-family desktops does); others draw icons square. `currentDesktop` is

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/LinuxHost.h"
 #include "shell/AppDelegate.h"
@@ -13,11 +14,14 @@
 #include "shell/QtRunLoop.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusItemChooser.h"
+#include "shell/WindowSystem.h"
 
 int main(int argc, char** argv) {
     const auto environment = zorvik::SessionEnvironment::current();
-    if (const auto problem = zorvik::missingDisplayMessage(environment, zorvik::socketExists)) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+    const auto choice = zorvik::choosePlatform(
+        environment, zorvik::platformPluginsIn(zorvik::pluginDirectories()), zorvik::socketExists);
+    if (choice.problem) {
+        std::fprintf(stderr, "%s\n", choice.problem->c_str());
         return 2;
     }
 
@@ -28,7 +32,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    QApplication app(argc, argv);
+    // The chosen plugins go to Qt as arguments, not through the environment, so that the
+    // programs Zorvik starts choose their own.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string platformOption = "-platform", platforms = choice.platforms;
+    if (!platforms.empty()) {
+        arguments.insert(arguments.begin() + 1, {platformOption.data(), platforms.data()});
+    }
+    int argumentCount = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication app(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Zorvik"));
     QApplication::setDesktopFileName(QStringLiteral("zorvik"));
     QApplication::setQuitOnLastWindowClosed(false);

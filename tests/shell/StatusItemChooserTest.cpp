@@ -12,6 +12,11 @@ TEST(StatusItemChooser, NotifierHostFirstThenTrayThenStrip) {
     EXPECT_EQ(chooseStatusItemKind(false, false), StatusItem::Kind::titleStrip);
 }
 
+TEST(StatusItemChooser, NoStripWhereTheCompositorPlacesEveryWindow) {
+    EXPECT_EQ(chooseStatusItemKind(false, false, false), StatusItem::Kind::notifierItem);
+    EXPECT_EQ(chooseStatusItemKind(true, false, false), StatusItem::Kind::notifierItem);
+}
+
 TEST(StatusItemChooser, WideIconsOnGnomeFamilyShells) {
     struct Case {
         const char* desktop;
