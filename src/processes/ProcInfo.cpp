@@ -27,5 +27,6 @@ std::size_t std::hash<zorvik::ProcInfo>::operator()(const zorvik::ProcInfo& p) c
     if (p.memory) combine(seed, std::hash<std::uint64_t>{}(*p.memory));
     combine(seed, p.diskPerSec.has_value());
     if (p.diskPerSec) combine(seed, hashDouble(*p.diskPerSec));
+    combine(seed, std::hash<std::uint64_t>{}(p.startTime));
     return seed;
 }

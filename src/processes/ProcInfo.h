@@ -16,6 +16,9 @@ struct ProcInfo {
     double cpu = 0;  // percent of one processor; may exceed 100
     std::optional<std::uint64_t> memory;
     std::optional<double> diskPerSec;
+    // When the process started, in clock ticks after boot: with the pid, tells the process
+    // apart from a later one that reuses its pid. 0 when unknown.
+    std::uint64_t startTime = 0;
 
     std::int32_t id() const { return pid; }
     friend bool operator==(const ProcInfo&, const ProcInfo&) = default;

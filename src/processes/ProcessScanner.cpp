@@ -71,6 +71,7 @@ std::vector<ProcInfo> ProcessScanner::sample() {
 
         ProcInfo info;
         info.pid = entry.pid;
+        info.startTime = entry.startTime;
         if (const auto it = ps.find(entry.pid); it != ps.end()) {
             info.cpu = it->second.cpu;
             info.memory = it->second.rss;

@@ -1,5 +1,6 @@
 #include "store/MonitorStore.h"
 
+#include "sampling/Percent.h"
 #include "store/VisibleProcesses.h"
 
 #include <algorithm>
@@ -78,10 +79,7 @@ void MonitorStore::tick() {
     assign(ramUsed_, memory.used, StoreProperty::ramUsed);
     assign(ramTotal_, memory.total, StoreProperty::ramTotal);
     assign(ramPercent_,
-           memory.total == 0 ? 0.0
-                             : std::min(static_cast<double>(memory.used) /
-                                            static_cast<double>(memory.total) * 100.0,
-                                        100.0),
+           boundedPercent(static_cast<double>(memory.used), static_cast<double>(memory.total)),
            StoreProperty::ramPercent);
 
     // Volume: ticks 1, 11, 21, … and while no capacity is known.
@@ -89,13 +87,10 @@ void MonitorStore::tick() {
         const auto volume = volumeSampler_.sample();
         assign(ssdTotal_, volume.total, StoreProperty::ssdTotal);
         assign(ssdFree_, volume.free, StoreProperty::ssdFree);
-        double percent = 0;
-        if (volume.total != 0) {
-            const std::uint64_t used = volume.free < volume.total ? volume.total - volume.free : 0;
-            percent = std::min(
-                static_cast<double>(used) / static_cast<double>(volume.total) * 100.0, 100.0);
-        }
-        assign(ssdPercent_, percent, StoreProperty::ssdPercent);
+        const std::uint64_t used = volume.free < volume.total ? volume.total - volume.free : 0;
+        assign(ssdPercent_,
+               boundedPercent(static_cast<double>(used), static_cast<double>(volume.total)),
+               StoreProperty::ssdPercent);
     }
 
     // Disk throughput: every tick.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,10 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Volumes -----------------------------------------------------------------------
 
-VolumeCapacity statvfsOf(const std::string& path) {
+// What `df` shows for the file system holding `path`: size as used + available, so that
+// reserved blocks count as neither.
+VolumeCapacity dfSpaceOf(const std::string& path) {
     struct statvfs fs {};
     EXPECT_EQ(::statvfs(path.c_str(), &fs), 0) << path;
-    return {static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize,
+    return {static_cast<std::uint64_t>(fs.f_blocks - fs.f_bfree + fs.f_bavail) * fs.f_frsize,
             static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize};
 }
 
@@ -238,54 +241,60 @@ bool isTmpfsOrOverlay(const std::string& path) {
     return fs.f_type == 0x01021994 || fs.f_type == 0x794c7630;
 }
 
-TEST(LinuxHostVolume, PrimaryIsTheFileSystemOfTheRoot) {
+// Sets HOME for the life of the object.
+class ScopedHome final {
+  public:
+    explicit ScopedHome(const std::string& home) {
+        if (const char* saved = std::getenv("HOME")) saved_ = saved;
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    ~ScopedHome() {
+        if (saved_)
+            ::setenv("HOME", saved_->c_str(), 1);
+        else
+            ::unsetenv("HOME");
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+void expectSameSpace(const std::optional<VolumeCapacity>& capacity, const VolumeCapacity& df) {
+    ASSERT_TRUE(capacity);
+    EXPECT_GT(capacity->total, 0u);
+    // Other processes write meanwhile: allow 64 MiB of drift.
+    constexpr double drift = 64.0 * 1024 * 1024;
+    EXPECT_NEAR(static_cast<double>(capacity->total), static_cast<double>(df.total), drift);
+    EXPECT_NEAR(static_cast<double>(capacity->available), static_cast<double>(df.available), drift);
+}
+
+TEST(LinuxHostVolume, BothSourcesReadTheRootsFileSystemAsDfDoes) {
     TempTree tree;
     if (isTmpfsOrOverlay(tree.root())) GTEST_SKIP() << "the temporary directory is on tmpfs";
+    TempTree home("/dev/shm");  // a home elsewhere must not be read while the root is a disk
+    ScopedHome scoped(home.root());
     LinuxHost host(tree.root());
-    const auto capacity = host.primaryVolumeCapacity();
-    ASSERT_TRUE(capacity);
-    const auto expected = statvfsOf(tree.root());
-    EXPECT_EQ(capacity->total, expected.total);
-    // Other processes write meanwhile: allow 64 MiB of drift in the free space.
-    EXPECT_NEAR(static_cast<double>(capacity->available), static_cast<double>(expected.available),
-                64.0 * 1024 * 1024);
-    EXPECT_GT(capacity->total, 0u);
+    const auto df = dfSpaceOf(tree.root());
+    expectSameSpace(host.primaryVolumeCapacity(), df);
+    expectSameSpace(host.fallbackVolumeCapacity(), df);
 }
 
-TEST(LinuxHostVolume, NoPrimaryWhenTheRootIsTmpfs) {
+TEST(LinuxHostVolume, ATmpfsRootMeansTheHomeDirectorysFileSystemForBoth) {
     if (!isTmpfsOrOverlay("/dev/shm")) GTEST_SKIP() << "/dev/shm is not tmpfs here";
-    TempTree tree("/dev/shm");
-    LinuxHost host(tree.root());
-    EXPECT_FALSE(host.primaryVolumeCapacity());
-}
-
-TEST(LinuxHostVolume, FallbackIsTheHomeDirectory) {
     TempTree home;
-    const char* saved = std::getenv("HOME");
-    const std::string savedHome = saved ? saved : "";
-    ::setenv("HOME", home.root().c_str(), 1);
-    LinuxHost host;
-    const auto capacity = host.fallbackVolumeCapacity();
-    if (saved)
-        ::setenv("HOME", savedHome.c_str(), 1);
-    else
-        ::unsetenv("HOME");
-    ASSERT_TRUE(capacity);
-    const auto expected = statvfsOf(home.root());
-    EXPECT_EQ(capacity->total, expected.total);
+    if (isTmpfsOrOverlay(home.root())) GTEST_SKIP() << "the temporary directory is on tmpfs";
+    TempTree tree("/dev/shm");
+    ScopedHome scoped(home.root());
+    LinuxHost host(tree.root());
+    const auto df = dfSpaceOf(home.root());
+    expectSameSpace(host.primaryVolumeCapacity(), df);
+    expectSameSpace(host.fallbackVolumeCapacity(), df);
 }
 
-TEST(LinuxHostVolume, FallbackFailsForAVanishedHome) {
-    const char* saved = std::getenv("HOME");
-    const std::string savedHome = saved ? saved : "";
-    ::setenv("HOME", "/nonexistent/zorvik-home", 1);
-    LinuxHost host;
-    const auto capacity = host.fallbackVolumeCapacity();
-    if (saved)
-        ::setenv("HOME", savedHome.c_str(), 1);
-    else
-        ::unsetenv("HOME");
-    EXPECT_FALSE(capacity);
+TEST(LinuxHostVolume, NothingForAVanishedVolume) {
+    LinuxHost host("/nonexistent/zorvik-root");
+    EXPECT_FALSE(host.primaryVolumeCapacity());
+    EXPECT_FALSE(host.fallbackVolumeCapacity());
 }
 
 // ---- Block devices -----------------------------------------------------------------

@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,7 +47,7 @@ std::optional<std::string> runTool(std::vector<std::string> arguments) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> environment = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+    std::vector<std::string> environment = {"LC_ALL=C", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -99,32 +101,128 @@ TEST(RealMachine, MemoryAgreesWithFree) {
     EXPECT_NEAR(static_cast<double>(sample.used), total - available, 32 * mib);
 }
 
+// `df`'s figures for the file system holding `path`, in bytes and percent.
+struct DfLine {
+    double used = 0;
+    double available = 0;
+    double usePercent = 0;
+};
+
+std::optional<DfLine> dfOf(const std::string& path) {
+    const auto output = runTool({"df", "-B1", "--output=used,avail,pcent", path});
+    if (!output) return std::nullopt;
+    std::istringstream lines(*output);
+    std::string header;
+    std::getline(lines, header);
+    DfLine line;
+    std::string percent;
+    if (!(lines >> line.used >> line.available >> percent) || percent.empty()) return std::nullopt;
+    line.usePercent = std::stod(percent.substr(0, percent.find('%')));
+    return line;
+}
+
+// The volume figures the store publishes after its first tick on `host`.
+struct Published {
+    double percent = 0;
+    std::uint64_t free = 0;
+    std::uint64_t total = 0;
+};
+
+Published volumeFiguresOf(platform::Host& host) {
+    ManualRunLoop loop;
+    auto store = MonitorStore::create(host, loop);
+    store->start();
+    return {store->ssdPercent(), store->ssdFree(), store->ssdTotal()};
+}
+
 TEST(RealMachine, VolumeAgreesWithDf) {
     platform::LinuxHost host;
-    const auto sample = VolumeSampler(host).sample();
-    ASSERT_GT(sample.total, 0u);
+    const auto shown = volumeFiguresOf(host);
+    ASSERT_GT(shown.total, 0u);
 
     // Where / is a tmpfs or overlay the home directory's file system is the one shown.
     std::string measured = "/";
     struct statfs fs {};
     if (::statfs("/", &fs) == 0 && (fs.f_type == 0x01021994 || fs.f_type == 0x794c7630)) {
         const char* home = std::getenv("HOME");
-        if (!home) GTEST_SKIP() << "/ is a tmpfs or overlay and HOME is unset";
+        if (!home) {
+            GTEST_SKIP() << "/ is a tmpfs or overlay and HOME is unset";
+        }
         measured = home;
     }
-    const auto output = runTool({"df", "-B1", measured});
-    if (!output) GTEST_SKIP() << "df is not available";
-    // Filesystem 1B-blocks Used Available Use% Mounted-on, on the second line.
-    std::istringstream lines(*output);
-    std::string header, line;
-    std::getline(lines, header);
-    std::getline(lines, line);
-    std::istringstream words(line);
-    std::string device, blocks, used, available;
-    words >> device >> blocks >> used >> available;
-    ASSERT_FALSE(available.empty()) << *output;
-    EXPECT_EQ(static_cast<double>(sample.total), std::stod(blocks));
-    EXPECT_NEAR(static_cast<double>(sample.free), std::stod(available), 64 * mib);
+    const auto df = dfOf(measured);
+    if (!df) GTEST_SKIP() << "df is not available";
+    EXPECT_NEAR(shown.percent, df->usePercent, 1.0);
+    EXPECT_NEAR(static_cast<double>(shown.free), df->available, 64 * mib);
+    EXPECT_NEAR(static_cast<double>(shown.total), df->used + df->available, 64 * mib);
+}
+
+// A small ext4 image mounted through a loop device for the life of the object; `mounted`
+// is false where this machine or user cannot do that.
+class LoopVolume final {
+  public:
+    explicit LoopVolume(const std::string& directory)
+        : image_(directory + "/volume.img"), mountPoint_(directory + "/mnt") {
+        if (::geteuid() != 0) return;
+        std::filesystem::create_directory(mountPoint_);
+        std::ofstream(image_).close();
+        std::filesystem::resize_file(image_, 8 * 1024 * 1024);  // sparse 8 MiB
+        // A fifth of the blocks reserved for the administrator.
+        if (!runTool({"mkfs.ext4", "-q", "-F", "-m", "20", image_})) return;
+        mounted = runTool({"mount", "-o", "loop", image_, mountPoint_}).has_value();
+    }
+    ~LoopVolume() {
+        if (mounted) runTool({"umount", mountPoint_});
+    }
+    LoopVolume(const LoopVolume&) = delete;
+    LoopVolume& operator=(const LoopVolume&) = delete;
+
+    const std::string& mountPoint() const { return mountPoint_; }
+    bool mounted = false;
+
+  private:
+    std::string image_;
+    std::string mountPoint_;
+};
+
+TEST(RealMachine, AFullVolumeReadsOneHundredPercent) {
+    char pattern[] = "/tmp/zorvik-volume-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const std::string directory = pattern;
+    {
+        LoopVolume volume(directory);
+        if (!volume.mounted) {
+            std::filesystem::remove_all(directory);
+            GTEST_SKIP() << "cannot loop-mount an ext4 image here (needs root and a loop device)";
+        }
+        // Fill it to the last block, then give a little back: the freed blocks are within
+        // the reserve, so the volume stays full for everyone but the administrator.
+        const std::string fill = volume.mountPoint() + "/fill";
+        const int fd = ::open(fill.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        std::vector<char> block(64 * 1024, 'x');
+        off_t written = 0;
+        for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;) written += n;
+        ASSERT_EQ(errno, ENOSPC);
+        ASSERT_EQ(::fsync(fd), 0);
+        ASSERT_EQ(::ftruncate(fd, written - 256 * 1024), 0);
+        ::close(fd);
+        ::sync();
+        struct statvfs fs {};
+        ASSERT_EQ(::statvfs(volume.mountPoint().c_str(), &fs), 0);
+        ASSERT_GT(fs.f_bfree, 0u);  // free blocks, none of them available
+        ASSERT_EQ(fs.f_bavail, 0u);
+
+        platform::LinuxHost host(volume.mountPoint());
+        const auto shown = volumeFiguresOf(host);
+        EXPECT_GT(shown.total, 0u);
+        EXPECT_EQ(shown.free, 0u);
+        EXPECT_EQ(shown.percent, 100.0);
+        if (const auto df = dfOf(volume.mountPoint())) {
+            EXPECT_EQ(df->usePercent, 100.0);
+        }
+    }
+    std::filesystem::remove_all(directory);
 }
 
 // Busy and all ticks over every processor, from /proc/stat read here by hand.

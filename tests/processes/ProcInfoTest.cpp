@@ -38,7 +38,7 @@ TEST(ProcInfo, ZeroAndNegativeZeroCpuAreEqualAndHashAlike) {
 
 TEST(ProcInfo, EveryFieldTakesPartInEquality) {
     const auto base = sample();
-    std::vector<ProcInfo> changed(8, base);
+    std::vector<ProcInfo> changed(9, base);
     changed[0].pid = 313;
     changed[1].name = "zsh";
     changed[2].path = std::nullopt;
@@ -47,12 +47,13 @@ TEST(ProcInfo, EveryFieldTakesPartInEquality) {
     changed[5].cpu = 12.6;
     changed[6].memory = std::nullopt;
     changed[7].diskPerSec = 101.0;
+    changed[8].startTime = 1;
     std::unordered_set<ProcInfo> distinct{base};
     for (const auto& other : changed) {
         EXPECT_NE(base, other);
         distinct.insert(other);
     }
-    EXPECT_EQ(distinct.size(), 9u);  // all differ, also as hash-set members
+    EXPECT_EQ(distinct.size(), 10u);  // all differ, also as hash-set members
     EXPECT_EQ(base.id(), 312);
 }
 

@@ -55,6 +55,7 @@ TEST_F(ProcessScannerTest, FirstScanUsesPsFiguresAndHasNoDiskRates) {
     EXPECT_EQ(list[0].memory, 102400u);  // footprint 0: ps resident size
     EXPECT_EQ(list[0].path, "/usr/bin/editor");
     EXPECT_EQ(list[0].name, "editor");
+    EXPECT_EQ(list[0].startTime, 500u);
     EXPECT_EQ(list[1].cpu, 0.0);       // not in ps
     EXPECT_EQ(list[1].memory, 8192u);  // footprint
     for (const auto& p : list) EXPECT_EQ(p.diskPerSec, std::nullopt);

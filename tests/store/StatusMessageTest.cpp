@@ -62,9 +62,19 @@ TEST_F(StatusMessages, EqualTextsAreDistinctShowingsAndABurstLeavesOneJob) {
 }
 
 TEST_F(StatusMessages, HideJobDoesNothingOnceTheStoreIsGone) {
+    int messageChanges = 0;
+    store->addObserver([&messageChanges](StoreProperty p) {
+        if (p == StoreProperty::message) ++messageChanges;
+    });
     store->showMessage("x", false);
+    ASSERT_EQ(messageChanges, 1);
+    ASSERT_EQ(loop.pendingCount(), 1u);
+
+    const std::weak_ptr<MonitorStore> watched = store;
     store.reset();
+    EXPECT_TRUE(watched.expired()) << "the pending hide job keeps the store alive";
     loop.advance(3s);
+    EXPECT_EQ(messageChanges, 1) << "the hide job reached a store that was released";
     EXPECT_EQ(loop.pendingCount(), 0u);
 }
 

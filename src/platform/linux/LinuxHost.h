@@ -42,6 +42,8 @@ class LinuxHost final : public Host {
   private:
     // Joins the root with an absolute path such as "/proc/stat".
     std::string at(const std::string& path) const;
+    // A directory on the volume whose capacity is shown.
+    std::string volumePath() const;
     // The open <root>/proc directory, opened on first use; -1 when it cannot be opened.
     // The process readers that use it run on one thread at a time (the scan queue).
     int procDirectory();

@@ -163,12 +163,13 @@ std::optional<std::vector<std::string>> directoryEntries(const std::string& path
     return names;
 }
 
-std::optional<VolumeCapacity> capacityOf(const std::string& path) {
-    struct statvfs fs {};
-    if (::statvfs(path.c_str(), &fs) != 0) return std::nullopt;
-    const std::uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
-    return VolumeCapacity{static_cast<std::uint64_t>(fs.f_blocks) * unit,
-                          static_cast<std::uint64_t>(fs.f_bavail) * unit};
+// The space of a file system as `df` counts it: used = size - free blocks, available =
+// what an unprivileged user may still write. Blocks reserved for the administrator are
+// neither, so total = used + available and used / total is `df`'s Use%.
+VolumeCapacity spaceOf(std::uint64_t blocks, std::uint64_t freeBlocks,
+                       std::uint64_t availableBlocks, std::uint64_t unit) {
+    const std::uint64_t used = blocks > freeBlocks ? blocks - freeBlocks : 0;
+    return VolumeCapacity{(used + availableBlocks) * unit, availableBlocks * unit};
 }
 
 // The meminfo fields the memory figures are made of, in bytes.
@@ -387,31 +388,39 @@ std::uint64_t LinuxHost::physicalMemory() {
 
 // ---- Volumes -----------------------------------------------------------------------
 
-std::optional<VolumeCapacity> LinuxHost::primaryVolumeCapacity() {
-    const std::string path = at("/");
-    // A root on tmpfs or overlay (sandboxes, live systems) says nothing about the disk.
+// The volume shown is the root's file system; only where the root is a tmpfs or an
+// overlay (sandboxes, live systems), which says nothing about the disk, is it the home
+// directory's. The primary source and the fallback both read this one volume.
+std::string LinuxHost::volumePath() const {
+    const std::string root = at("/");
     struct statfs fs {};
-    if (::statfs(path.c_str(), &fs) != 0) return std::nullopt;
+    if (::statfs(root.c_str(), &fs) != 0) return root;
     const auto type = static_cast<unsigned long>(fs.f_type);
-    if (type == TMPFS_MAGIC || type == OVERLAYFS_SUPER_MAGIC) return std::nullopt;
-    return capacityOf(path);
+    if (type != TMPFS_MAGIC && type != OVERLAYFS_SUPER_MAGIC) return root;
+    if (const char* env = std::getenv("HOME"); env && env[0] == '/') return env;
+    std::array<char, 4096> buffer;
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/') {
+        return found->pw_dir;
+    }
+    return root;
+}
+
+std::optional<VolumeCapacity> LinuxHost::primaryVolumeCapacity() {
+    struct statvfs fs {};
+    if (::statvfs(volumePath().c_str(), &fs) != 0) return std::nullopt;
+    return spaceOf(fs.f_blocks, fs.f_bfree, fs.f_bavail, fs.f_frsize ? fs.f_frsize : fs.f_bsize);
 }
 
 std::optional<VolumeCapacity> LinuxHost::fallbackVolumeCapacity() {
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env && env[0] == '/') {
-        home = env;
-    } else {
-        std::array<char, 4096> buffer;
-        passwd entry{};
-        passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-            found->pw_dir && found->pw_dir[0] == '/') {
-            home = found->pw_dir;
-        }
-    }
-    if (home.empty()) return std::nullopt;
-    return capacityOf(home);
+    // The kernel's own record of the same file system: when the primary read says nothing
+    // is available, this one still gives the size, so a full volume reads 100 %.
+    struct statfs fs {};
+    if (::statfs(volumePath().c_str(), &fs) != 0) return std::nullopt;
+    const auto unit = static_cast<std::uint64_t>(fs.f_frsize ? fs.f_frsize : fs.f_bsize);
+    return spaceOf(fs.f_blocks, fs.f_bfree, fs.f_bavail, unit);
 }
 
 // ---- Disks -------------------------------------------------------------------------
