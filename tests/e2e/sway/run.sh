@@ -13,7 +13,7 @@ build="$(cd "${1:?build directory}" && pwd)"
 zorvik="$build/src/zorvik"
 shots="${ZORVIK_E2E_SHOTS:-}"   # a directory to keep screenshots in (docs/ when refreshing)
 
-for tool in sway swaymsg waybar grim Xwayland dbus-daemon dbus-send cc convert identify python3 \
+for tool in sway swaymsg waybar grim Xwayland xdotool dbus-daemon dbus-send cc convert identify python3 \
   pkg-config; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
 done
@@ -119,8 +119,10 @@ item_registered() {
 }
 alive() { kill -0 "$1" 2>/dev/null; }
 
-# session NAME XWAYLAND(force|disable): sway with waybar's tray on its own bus.
+# session NAME XWAYLAND(force|disable) [BAR(yes|no)]: sway, with waybar's tray unless BAR
+# is no, on its own bus.
 session() {
+  local with_bar=${3:-yes}
   S="$W/$1"
   mkdir -p "$S/run" "$S/home/.config/waybar"
   chmod 700 "$S/run"
@@ -131,10 +133,8 @@ session() {
 xwayland $2
 output HEADLESS-1 resolution ${width}x${height}
 focus_follows_mouse no
-bar {
-  swaybar_command waybar
-}
 EOF
+  [ "$with_bar" = no ] || printf 'bar {\n  swaybar_command waybar\n}\n' >>"$S/sway.conf"
   echo "{ \"layer\": \"top\", \"position\": \"top\", \"height\": $bar, \"modules-right\": [\"tray\"],
     \"tray\": { \"icon-size\": 20, \"spacing\": 8 } }" >"$S/home/.config/waybar/config"
   # waybar's look, with its menus in one colour that the screenshots find.
@@ -158,7 +158,9 @@ EOF
     wait_for 10 test -s "$S/display" || { fail "$1: no Xwayland display"; return 1; }
     session_env+=(DISPLAY="$(cat "$S/display")")
   fi
-  wait_for 30 host_registered || { fail "$1: waybar's tray did not come up"; return 1; }
+  if [ "$with_bar" != no ]; then
+    wait_for 30 host_registered || { fail "$1: waybar's tray did not come up"; return 1; }
+  fi
   mkfifo "$S/pointer"
   [ ${#as[@]} -eq 0 ] || chown "$user" "$S/pointer"
   input="$S/pointer" start pointer "$W/virtual-pointer" "$width" "$height"
@@ -273,6 +275,52 @@ check() {
 
 echo "-- sway with Xwayland"
 if session xwayland force; then check xwayland xwayland; fi
+end_session
+# x_window TITLE-PATTERN: the shown X window's "width height x y", from Xwayland.
+x_window() {
+  local id
+  for id in $(in_session xdotool search --onlyvisible --name "^$1\$"); do
+    in_session xdotool getwindowgeometry --shell "$id" |
+      awk -F= '{v[$1] = $2} END {if (v["WIDTH"] > 1) {print v["WIDTH"], v["HEIGHT"], v["X"], v["Y"]; f = 1}
+        exit !f}' && return 0
+  done
+  return 1
+}
+no_x_window() { ! x_window "$1"; }
+
+# check_strip: Xwayland without a tray: the strip keeps its corner, the panel opens under it.
+check_strip() {
+  start zorvik "$zorvik"
+  local strip panel
+  if ! wait_for 15 x_window "CPU .*"; then fail "strip: no title strip"; return 1; fi
+  strip="$(x_window "CPU .*")"
+  read -r sw sh sx sy <<<"$strip"
+  if [ $((sx + sw)) -ge $((width - 8)) ] && [ "$sy" -le 8 ]; then
+    ok "strip: the title strip keeps the top-right corner (${sw}x${sh}+${sx}+${sy})"
+  else
+    fail "strip: the title strip is not at the top right: ${sw}x${sh}+${sx}+${sy}"
+  fi
+  click left $((sx + sw / 2)) $((sy + sh / 2))
+  if wait_for 10 x_window Zorvik; then
+    panel="$(x_window Zorvik)"
+    read -r pw ph px py <<<"$panel"
+    if [ "$pw" = 400 ] && [ "$py" -ge $((sy + sh)) ] && [ "$py" -le $((sy + sh + 8)) ] &&
+      [ "$px" -lt $((sx + sw)) ] && [ $((px + pw)) -gt "$sx" ] && [ $((px + pw)) -le "$width" ]; then
+      ok "strip: a click opens the panel under the strip (${pw}x${ph}+${px}+${py})"
+    else
+      fail "strip: the panel is not under the strip: ${pw}x${ph}+${px}+${py}"
+    fi
+  else
+    fail "strip: a click on the strip did not open the panel"
+  fi
+  sleep 0.5
+  click left $((sx + sw / 2)) $((sy + sh / 2))
+  if wait_for 5 no_x_window Zorvik; then ok "strip: a second click closes it"
+  else fail "strip: a second click left the panel open"; fi
+}
+
+echo "-- sway with Xwayland, no tray"
+if session strip force no; then check_strip; fi
 end_session
 echo "-- sway, Wayland only"
 if session wayland disable; then check wayland xdg_shell; fi
