@@ -9,7 +9,6 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QStandardPaths>
-#include <QSystemTrayIcon>
 
 #include "shell/NotifierItem.h"
 #include "shell/TitleStripItem.h"
@@ -38,8 +37,6 @@ bool hostDrawsWideIcons(const QString& currentDesktop, const QString& watcherPro
 
 StatusItemChooser::StatusItemChooser(QDBusConnection bus, Install install)
     : bus_(std::move(bus)), install_(std::move(install)) {
-    poll_.setInterval(3000);
-    connect(&poll_, &QTimer::timeout, this, &StatusItemChooser::reconsider);
     // A panel that just started registers its host a moment after its watcher.
     settle_.setSingleShot(true);
     settle_.setInterval(400);
@@ -60,19 +57,22 @@ void StatusItemChooser::start() {
                          NotifierItem::watcherService, signal, this, SLOT(reconsider()));
         }
     }
+    tray_ = new X11TrayWatcher(this);
+    connect(tray_, &X11TrayWatcher::trayChanged, this, &StatusItemChooser::reconsider);
     reconsider();
-    poll_.start();
 }
 
 void StatusItemChooser::reconsider() {
-    if (asking_) return;  // an answer is on its way; it decides
-    const bool watcherPresent = bus_.isConnected() && bus_.interface() &&
-                                bus_.interface()->isServiceRegistered(NotifierItem::watcherService);
-    if (!watcherPresent) {
+    if (asking_) {
+        askAgain_ = true;  // the answer on its way may be stale: ask once more after it
+        return;
+    }
+    if (!bus_.isConnected()) {
         decide(false);
         return;
     }
-    // The watcher is asked asynchronously: it may be slow, or live in this very process.
+    // Asked asynchronously: the watcher may be slow, absent (the bus answers with an error at
+    // once), or live in this very process.
     QDBusMessage get =
         QDBusMessage::createMethodCall(NotifierItem::watcherService, "/StatusNotifierWatcher",
                                        "org.freedesktop.DBus.Properties", "Get");
@@ -84,6 +84,11 @@ void StatusItemChooser::reconsider() {
             [this](QDBusPendingCallWatcher* self) {
                 self->deleteLater();
                 asking_ = false;
+                if (askAgain_) {
+                    askAgain_ = false;
+                    reconsider();
+                    return;
+                }
                 const QDBusPendingReply<QDBusVariant> reply = *self;
                 decide(reply.isValid() && reply.value().variant().toBool());
             });
@@ -91,8 +96,8 @@ void StatusItemChooser::reconsider() {
 
 void StatusItemChooser::decide(bool notifierHostPresent) {
     const bool wayland = WindowSystem::current().wayland;
-    const auto kind = chooseStatusItemKind(
-        notifierHostPresent, !wayland && QSystemTrayIcon::isSystemTrayAvailable(), !wayland);
+    const auto kind =
+        chooseStatusItemKind(notifierHostPresent, tray_ && tray_->trayPresent(), !wayland);
     if (started_ && kind == current_) return;
     current_ = kind;
     if (started_) install_(nullptr);

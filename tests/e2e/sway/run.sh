@@ -11,6 +11,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build directory}" && pwd)"
 zorvik="$build/src/zorvik"
+# shellcheck source=../common.sh
+. "$here/../common.sh"
 shots="${ZORVIK_E2E_SHOTS:-}"   # a directory to keep screenshots in (docs/ when refreshing)
 
 for tool in sway swaymsg waybar grim Xwayland xdotool dbus-daemon dbus-send cc convert identify python3 \
@@ -43,14 +45,6 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 ok() { echo "ok: $*"; }
-# wait_for SECONDS COMMAND...: true once the command succeeds.
-wait_for() {
-  local end=$((SECONDS + $1)); shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.3
-  done
-}
 
 # The pointer: a virtual pointer device driven through a pipe (a seat without one has no
 # pointer at all, and clients would see no clicks).
@@ -146,26 +140,26 @@ menu { background-color: #ff00ff; }
 EOF
   [ ${#as[@]} -eq 0 ] || chown -R "$user" "$S"
   start dbus dbus-daemon --session --nofork --address="unix:path=$S/run/bus"
-  wait_for 10 test -S "$S/run/bus" || { fail "$1: no session bus"; return 1; }
+  e2e_wait 10 test -S "$S/run/bus" || { fail "$1: no session bus"; return 1; }
   start sway env WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway -c "$S/sway.conf"
-  wait_for 20 sh -c "ls '$S/run/' | grep -q '^sway-ipc'" || { fail "$1: sway did not start"; return 1; }
+  e2e_wait 20 sh -c "ls '$S/run/' | grep -q '^sway-ipc'" || { fail "$1: sway did not start"; return 1; }
   local socket
   socket="$(ls "$S"/run/sway-ipc.*.sock)"
   session_env+=(SWAYSOCK="$socket" WAYLAND_DISPLAY="$(cd "$S/run" && ls wayland-* | grep -v lock | head -n 1)")
   if [ "$2" = force ]; then
     in_session swaymsg exec "printf %s \"\$DISPLAY\" >$S/display" >/dev/null
-    wait_for 10 test -s "$S/display" || { fail "$1: no Xwayland display"; return 1; }
+    e2e_wait 10 test -s "$S/display" || { fail "$1: no Xwayland display"; return 1; }
     session_env+=(DISPLAY="$(cat "$S/display")")
   fi
   if [ "$with_bar" != no ]; then
-    wait_for 30 host_registered || { fail "$1: waybar's tray did not come up"; return 1; }
+    e2e_wait 30 host_registered || { fail "$1: waybar's tray did not come up"; return 1; }
   fi
   mkfifo "$S/pointer"
   [ ${#as[@]} -eq 0 ] || chown "$user" "$S/pointer"
   input="$S/pointer" start pointer "$W/virtual-pointer" "$width" "$height"
   exec 7>"$S/pointer"
-  wait_for 10 grep -q ready "$S/pointer.log" || { fail "$1: no virtual pointer"; return 1; }
+  e2e_wait 10 grep -q ready "$S/pointer.log" || { fail "$1: no virtual pointer"; return 1; }
   point $((width / 2)) $((height - 10))
 }
 
@@ -184,7 +178,7 @@ menu_shown() { shot "$S/menu.png" && screen colour "$S/menu.png" ff00ff; }
 menu_entry() {
   local entry=$1 box bands
   click right "$cx" "$cy"
-  wait_for 5 menu_shown || { fail "$S: the tray's menu did not open"; return 1; }
+  e2e_wait 5 menu_shown || { fail "$S: the tray's menu did not open"; return 1; }
   box="$(screen colour "$S/menu.png" ff00ff)"
   read -r mx my mw mh <<<"$box"
   bands="$(screen rows "$S/menu.png" $((mx + 8)) $((my + 2)) $((mx + mw - 8)) $((my + mh - 2)) ff00ff |
@@ -204,10 +198,10 @@ check() {
   shot "$before"
   start zorvik "$zorvik"
   local launcher=$last_start
-  wait_for 10 test -s "$S/zorvik.pid"
+  e2e_wait 10 test -s "$S/zorvik.pid"
   local pid
   pid="$(cat "$S/zorvik.pid")"
-  if wait_for 15 item_registered "$pid"; then ok "$name: the item registered with waybar's tray"
+  if e2e_wait 15 item_registered "$pid"; then ok "$name: the item registered with waybar's tray"
   else fail "$name: the item did not register"; return 1; fi
   # The item on the screen: what changed in the bar since Zorvik started.
   box=""
@@ -227,7 +221,7 @@ check() {
 
   click left "$cx" "$cy"
   local panel
-  if wait_for 10 window Zorvik; then
+  if e2e_wait 10 window Zorvik; then
     panel="$(window Zorvik)"
     read -r pshell px py pw ph <<<"$panel"
     if [ "$pshell" = "$shell" ] && [ "$pw" = 400 ] && [ "$ph" = 580 ] && [ "$py" -ge "$bar" ] &&
@@ -242,7 +236,7 @@ check() {
   fi
   sleep 0.5
   click left "$cx" "$cy"
-  if wait_for 5 no_window Zorvik; then ok "$name: a second click closes it"
+  if e2e_wait 5 no_window Zorvik; then ok "$name: a second click closes it"
   else fail "$name: a second click left the panel open"; fi
 
   # The tray's menu: "Настройки…", "О Zorvik", "Выход".
@@ -250,17 +244,17 @@ check() {
   for entry in 1 2; do
     title=$([ $entry = 1 ] && echo "Настройки Zorvik" || echo "О Zorvik")
     point $((width / 2)) $((height - 10)); sleep 0.3
-    if menu_entry $entry && wait_for 10 window "$title"; then
+    if menu_entry $entry && e2e_wait 10 window "$title"; then
       ok "$name: the menu's entry $entry opens the window \"$title\" ($(window "$title"))"
       in_session swaymsg "[title=\"^$title\$\"] kill" >/dev/null
-      wait_for 5 no_window "$title" || fail "$name: \"$title\" did not close"
+      e2e_wait 5 no_window "$title" || fail "$name: \"$title\" did not close"
     else
       fail "$name: the menu's entry $entry did not open \"$title\""
     fi
   done
   if alive "$pid"; then ok "$name: Zorvik stays up"; else fail "$name: Zorvik is gone"; fi
   point $((width / 2)) $((height - 10)); sleep 0.3
-  if menu_entry 3 && wait_for 10 sh -c "! kill -0 $pid 2>/dev/null"; then
+  if menu_entry 3 && e2e_wait 10 sh -c "! kill -0 $pid 2>/dev/null"; then
     local status=0
     wait "$launcher" || status=$?
     if [ "$status" = 0 ]; then ok "$name: the menu's \"Выход\" quits (status 0)"
@@ -292,7 +286,7 @@ no_x_window() { ! x_window "$1"; }
 check_strip() {
   start zorvik "$zorvik"
   local strip panel
-  if ! wait_for 15 x_window "CPU .*"; then fail "strip: no title strip"; return 1; fi
+  if ! e2e_wait 15 x_window "CPU .*"; then fail "strip: no title strip"; return 1; fi
   strip="$(x_window "CPU .*")"
   read -r sw sh sx sy <<<"$strip"
   if [ $((sx + sw)) -ge $((width - 8)) ] && [ "$sy" -le 8 ]; then
@@ -301,7 +295,7 @@ check_strip() {
     fail "strip: the title strip is not at the top right: ${sw}x${sh}+${sx}+${sy}"
   fi
   click left $((sx + sw / 2)) $((sy + sh / 2))
-  if wait_for 10 x_window Zorvik; then
+  if e2e_wait 10 x_window Zorvik; then
     panel="$(x_window Zorvik)"
     read -r pw ph px py <<<"$panel"
     if [ "$pw" = 400 ] && [ "$py" -ge $((sy + sh)) ] && [ "$py" -le $((sy + sh + 8)) ] &&
@@ -315,7 +309,7 @@ check_strip() {
   fi
   sleep 0.5
   click left $((sx + sw / 2)) $((sy + sh / 2))
-  if wait_for 5 no_x_window Zorvik; then ok "strip: a second click closes it"
+  if e2e_wait 5 no_x_window Zorvik; then ok "strip: a second click closes it"
   else fail "strip: a second click left the panel open"; fi
 }
 
