@@ -6,10 +6,12 @@
 # opens the settings and about windows and quits. Also: a session with no usable display ends
 # with one line and status 2. sway refuses to run as root: as root, the sessions run as the
 # user zorvik-e2e (made if missing), who must be able to read the build directory.
-# Usage: tests/e2e/sway/run.sh BUILD_DIR
+# Usage: tests/e2e/sway/run.sh BUILD_DIR [SESSION...]   (xwayland, strip, wayland; all by default)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build directory}" && pwd)"
+shift
+sessions="${*:-xwayland strip wayland}"
 zorvik="$build/src/zorvik"
 # shellcheck source=../common.sh
 . "$here/../common.sh"
@@ -39,7 +41,7 @@ cleanup() {
   for f in "${pidfiles[@]}"; do [ -s "$f" ] && kill "$(cat "$f")" 2>/dev/null || true; done
   sleep 0.5
   for f in "${pidfiles[@]}"; do [ -s "$f" ] && kill -9 "$(cat "$f")" 2>/dev/null || true; done
-  rm -rf "$W"
+  [ -n "${E2E_KEEP:-}" ] || rm -rf "$W"
 }
 trap cleanup EXIT
 failures=0
@@ -267,9 +269,6 @@ check() {
   fi
 }
 
-echo "-- sway with Xwayland"
-if session xwayland force; then check xwayland xwayland; fi
-end_session
 # x_window TITLE-PATTERN: the shown X window's "width height x y", from Xwayland.
 x_window() {
   local id
@@ -313,12 +312,15 @@ check_strip() {
   else fail "strip: a second click left the panel open"; fi
 }
 
-echo "-- sway with Xwayland, no tray"
-if session strip force no; then check_strip; fi
-end_session
-echo "-- sway, Wayland only"
-if session wayland disable; then check wayland xdg_shell; fi
-end_session
+for name in $sessions; do
+  case $name in
+    xwayland) echo "-- sway with Xwayland"; { session xwayland force && check xwayland xwayland; } || true ;;
+    strip) echo "-- sway with Xwayland, no tray"; { session strip force no && check_strip; } || true ;;
+    wayland) echo "-- sway, Wayland only"; { session wayland disable && check wayland xdg_shell; } || true ;;
+    *) fail "no session \"$name\"" ;;
+  esac
+  end_session
+done
 
 [ "$failures" = 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all sway checks passed"
