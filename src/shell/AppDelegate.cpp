@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -124,6 +125,17 @@ void AppDelegate::setStatusItem(std::unique_ptr<StatusItem> statusItem) {
     if (store_->tickCount() > 0) updateTitle();
 }
 
+void AppDelegate::attachService(AppService& service) {
+    service_ = &service;
+    connect(&service, &AppService::openPanelRequested, this, [this](QRect anchor) {
+        // Under the rectangle's middle; without a rectangle, where the pointer is.
+        togglePopover(anchor.isValid() ? QPoint(anchor.center().x(), anchor.bottom() + 1)
+                                       : QCursor::pos());
+    });
+    connect(&service, &AppService::commandRequested, this, &AppDelegate::run);
+    if (store_->tickCount() > 0) updateTitle();
+}
+
 void AppDelegate::statusItemClicked(QPoint globalPos, Qt::MouseButton button,
                                     Qt::KeyboardModifiers modifiers) {
     if (classifyClick(button, modifiers) == ClickAction::contextMenu) {
@@ -141,9 +153,11 @@ void AppDelegate::togglePopover(QPoint globalPos) {
     }
     if (clock_() - lastCloseTime_ < reopenGuard) return;
     if (!statusItem_) return;
-    // Where the compositor places our windows, the panel is an ordinary window.
+    // Where the panel cannot be put next to the item (the compositor places every window, or
+    // the item's host tells no place on the screen inside a Wayland session), it is an
+    // ordinary window.
     const WindowSystem system = WindowSystem::current();
-    if (system.wayland || system.xwayland) {
+    if (system.wayland || (system.xwayland && !statusItem_->positionsOnScreen())) {
         popover_->showAsWindow();
     } else {
         popover_->showAt(globalPos);
@@ -180,9 +194,11 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::updateTitle() {
-    if (!statusItem_) return;
-    statusItem_->setTitle(
-        makeStatusTitle(store_->cpu(), store_->gpu(), store_->ramPercent(), store_->ssdPercent()));
+    if (!statusItem_ && !service_) return;
+    const StatusTitle title =
+        makeStatusTitle(store_->cpu(), store_->gpu(), store_->ramPercent(), store_->ssdPercent());
+    if (service_) service_->setTitle(title.runs);
+    if (statusItem_) statusItem_->setTitle(title);
 }
 
 std::unique_ptr<QDialog> AppDelegate::buildWindow(QWidget* view, const QString& title, int minWidth,

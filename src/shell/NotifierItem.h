@@ -48,6 +48,9 @@ class NotifierItem final : public StatusItem {
 
     Kind kind() const override { return Kind::notifierItem; }
     void setTitle(const StatusTitle& title) override;
+    bool positionsOnScreen() const override { return positionsOnScreen_; }
+    // Whether the host's Activate and ContextMenu positions are places on the screen.
+    void setPositionsOnScreen(bool onScreen) { positionsOnScreen_ = onScreen; }
 
     // False when the bus refused our name or objects.
     bool isExported() const { return exported_; }
@@ -76,6 +79,7 @@ class NotifierItem final : public StatusItem {
     QString runtimeDirectory_;
     QString serviceName_;
     bool exported_ = false;
+    bool positionsOnScreen_ = true;
     NotifierItemAdaptor* adaptor_ = nullptr;
     std::unique_ptr<MenuExporter> menu_;
     QDBusServiceWatcher* watcher_ = nullptr;

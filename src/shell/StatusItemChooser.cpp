@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "shell/AppService.h"
 #include "shell/NotifierItem.h"
 #include "shell/TitleStripItem.h"
 #include "shell/TrayIconItem.h"
@@ -33,6 +34,10 @@ bool hostDrawsWideIcons(const QString& currentDesktop, const QString& watcherPro
         }
     }
     return false;
+}
+
+bool hostGivesScreenPositions(const QString& watcherProcess) {
+    return watcherProcess != QLatin1String("waybar");
 }
 
 StatusItemChooser::StatusItemChooser(QDBusConnection bus, Install install)
@@ -94,10 +99,18 @@ void StatusItemChooser::reconsider() {
             });
 }
 
+void StatusItemChooser::setPresenterConnected(bool connected) {
+    if (presenterConnected_ == connected) return;
+    presenterConnected_ = connected;
+    if (started_) reconsider();
+}
+
 void StatusItemChooser::decide(bool notifierHostPresent) {
     const bool wayland = WindowSystem::current().wayland;
     const auto kind =
-        chooseStatusItemKind(notifierHostPresent, tray_ && tray_->trayPresent(), !wayland);
+        presenterConnected_
+            ? StatusItem::Kind::presenter
+            : chooseStatusItemKind(notifierHostPresent, tray_ && tray_->trayPresent(), !wayland);
     if (started_ && kind == current_) return;
     current_ = kind;
     if (started_) install_(nullptr);
@@ -117,15 +130,19 @@ QString StatusItemChooser::watcherProcessName() {
 std::unique_ptr<StatusItem> StatusItemChooser::make(StatusItem::Kind kind) {
     switch (kind) {
         case StatusItem::Kind::notifierItem: {
-            const bool wide = hostDrawsWideIcons(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-                                                 watcherProcessName());
-            return std::make_unique<NotifierItem>(
-                bus_, wide, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+            const QString watcher = watcherProcessName();
+            auto item = std::make_unique<NotifierItem>(
+                bus_, hostDrawsWideIcons(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), watcher),
+                QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+            item->setPositionsOnScreen(hostGivesScreenPositions(watcher));
+            return item;
         }
         case StatusItem::Kind::trayIcon:
             return std::make_unique<TrayIconItem>();
         case StatusItem::Kind::titleStrip:
             return std::make_unique<TitleStripItem>();
+        case StatusItem::Kind::presenter:
+            return std::make_unique<PresenterItem>();
     }
     return std::make_unique<TitleStripItem>();
 }

@@ -23,6 +23,10 @@ StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPres
 // XDG_CURRENT_DESKTOP, `watcherProcess` the name of the process owning the watcher.
 bool hostDrawsWideIcons(const QString& currentDesktop, const QString& watcherProcess);
 
+// Whether the StatusNotifier host, named by the process owning the watcher, passes places on
+// the screen to Activate. waybar passes a place inside its own drawing of the item.
+bool hostGivesScreenPositions(const QString& watcherProcess);
+
 // Picks the backend at start and again whenever the desktop changes, from events only: the
 // watcher's name changing owner, a host registering or leaving, an XEmbed tray starting or
 // quitting. Each check is one asynchronous call on the application's session connection.
@@ -43,6 +47,8 @@ class StatusItemChooser final : public QObject {
     // then keeps watching.
     void start();
     StatusItem::Kind current() const { return current_; }
+    // While a presenter (our shell extension) shows the title, no other backend is installed.
+    void setPresenterConnected(bool connected);
 
   private slots:
     void reconsider();
@@ -59,6 +65,7 @@ class StatusItemChooser final : public QObject {
     bool started_ = false;
     bool asking_ = false;
     bool askAgain_ = false;
+    bool presenterConnected_ = false;
     QTimer settle_;
 };
 
