@@ -281,7 +281,8 @@ x_window() {
 }
 no_x_window() { ! x_window "$1"; }
 
-# check_strip: Xwayland without a tray: the strip keeps its corner, the panel opens under it.
+# check_strip: Xwayland without a tray: the strip keeps its corner, the panel opens where
+# Zorvik puts it, at the strip (sway would centre a window it places itself).
 check_strip() {
   start zorvik "$zorvik"
   local strip panel
@@ -297,11 +298,11 @@ check_strip() {
   if e2e_wait 10 x_window Zorvik; then
     panel="$(x_window Zorvik)"
     read -r pw ph px py <<<"$panel"
-    if [ "$pw" = 400 ] && [ "$py" -ge $((sy + sh)) ] && [ "$py" -le $((sy + sh + 8)) ] &&
+    if [ "$pw" = 400 ] && [ "$py" -ge "$sy" ] && [ "$py" -le $((sy + sh + 8)) ] &&
       [ "$px" -lt $((sx + sw)) ] && [ $((px + pw)) -gt "$sx" ] && [ $((px + pw)) -le "$width" ]; then
-      ok "strip: a click opens the panel under the strip (${pw}x${ph}+${px}+${py})"
+      ok "strip: a click opens the panel at the strip (${pw}x${ph}+${px}+${py})"
     else
-      fail "strip: the panel is not under the strip: ${pw}x${ph}+${px}+${py}"
+      fail "strip: the panel is not at the strip: ${pw}x${ph}+${px}+${py}"
     fi
   else
     fail "strip: a click on the strip did not open the panel"
