@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "shell/Menus.h"
+#include "shell/Placement.h"
 #include "shell/WindowSystem.h"
 #include "views/AboutView.h"
 #include "views/PanelActions.h"
@@ -120,32 +121,28 @@ void AppDelegate::setStatusItem(std::unique_ptr<StatusItem> statusItem) {
     if (!statusItem_) return;
     connect(statusItem_.get(), &StatusItem::clicked, this, &AppDelegate::statusItemClicked);
     connect(statusItem_.get(), &StatusItem::contextMenuRequested, this,
-            &AppDelegate::showContextMenu);
+            &AppDelegate::showContextMenuAt);
     connect(statusItem_.get(), &StatusItem::commandChosen, this, &AppDelegate::run);
     if (store_->tickCount() > 0) updateTitle();
 }
 
 void AppDelegate::attachService(AppService& service) {
     service_ = &service;
-    connect(&service, &AppService::openPanelRequested, this, [this](QRect anchor) {
-        // Under the rectangle's middle; without a rectangle, where the pointer is.
-        togglePopover(anchor.isValid() ? QPoint(anchor.center().x(), anchor.bottom() + 1)
-                                       : QCursor::pos());
-    });
+    connect(&service, &AppService::openPanelRequested, this, &AppDelegate::togglePopover);
     connect(&service, &AppService::commandRequested, this, &AppDelegate::run);
     if (store_->tickCount() > 0) updateTitle();
 }
 
-void AppDelegate::statusItemClicked(QPoint globalPos, Qt::MouseButton button,
+void AppDelegate::statusItemClicked(QRect anchor, Qt::MouseButton button,
                                     Qt::KeyboardModifiers modifiers) {
     if (classifyClick(button, modifiers) == ClickAction::contextMenu) {
-        showContextMenu(globalPos);
+        showContextMenu(anchor);
     } else {
-        togglePopover(globalPos);
+        togglePopover(anchor);
     }
 }
 
-void AppDelegate::togglePopover(QPoint globalPos) {
+void AppDelegate::togglePopover(QRect anchor) {
     if (popover_->isShown()) {
         popover_->close();  // the close handler records the time and tells the store
         lastCloseTime_ = clock_();
@@ -153,26 +150,39 @@ void AppDelegate::togglePopover(QPoint globalPos) {
     }
     if (clock_() - lastCloseTime_ < reopenGuard) return;
     if (!statusItem_) return;
-    // Where the panel cannot be put next to the item (the compositor places every window, or
-    // the item's host tells no place on the screen inside a Wayland session), it is an
+    // Inside a Wayland session, where the item's place is not known (its host tells none), or
+    // on the Wayland plugin, where the compositor places every window, the panel is an
     // ordinary window.
     const WindowSystem system = WindowSystem::current();
-    if (system.wayland || (system.xwayland && !statusItem_->positionsOnScreen())) {
+    if (system.wayland || (system.xwayland && anchor.isEmpty())) {
         popover_->showAsWindow();
     } else {
-        popover_->showAt(globalPos);
+        popover_->showAttached(anchor);
     }
 }
 
-void AppDelegate::showContextMenu(QPoint globalPos) {
-    if (!statusItem_) return;
+QMenu* AppDelegate::buildContextMenu() {
     QPointer<AppDelegate> weak(this);
     QMenu* menu = buildMenu(contextMenuEntries(), [weak](StatusItem::Command command) {
         if (weak) weak->run(command);
     });
     menu->setAttribute(Qt::WA_DeleteOnClose);
     contextMenu_ = menu;
-    menu->popup(globalPos);
+    return menu;
+}
+
+void AppDelegate::showContextMenu(QRect anchor) {
+    if (!statusItem_) return;
+    if (anchor.isEmpty()) anchor = anchorAround(QCursor::pos());
+    QMenu* menu = buildContextMenu();
+    const QSize size = menu->sizeHint();
+    menu->popup(attachedGeometry(anchor, size, size.height(), currentScreens(), Alignment::leading)
+                    .topLeft());
+}
+
+void AppDelegate::showContextMenuAt(QPoint globalPos) {
+    if (!statusItem_) return;
+    buildContextMenu()->popup(globalPos);
 }
 
 void AppDelegate::run(StatusItem::Command command) {

@@ -48,9 +48,10 @@ class NotifierItem final : public StatusItem {
 
     Kind kind() const override { return Kind::notifierItem; }
     void setTitle(const StatusTitle& title) override;
-    bool positionsOnScreen() const override { return positionsOnScreen_; }
-    // Whether the host's Activate and ContextMenu positions are places on the screen.
+    // Whether the host's Activate positions are places on the screen; when not, a click tells
+    // no place (an empty anchor).
     void setPositionsOnScreen(bool onScreen) { positionsOnScreen_ = onScreen; }
+    bool positionsOnScreen() const { return positionsOnScreen_; }
 
     // False when the bus refused our name or objects.
     bool isExported() const { return exported_; }

@@ -241,6 +241,9 @@ TEST_F(NotifierItemTest, ActivateShowsThePopoverAndContextMenuTheMenu) {
 
     callItem(QStringLiteral("Activate"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_->popover().isShown(); }, waitMs));
+    // Attached below the point the host gave, not over it.
+    EXPECT_GT(delegate_->popover().y(), 30);
+    EXPECT_FALSE(delegate_->popover().geometry().contains(QPoint(300, 30)));
     delegate_->popover().close();
 
     callItem(QStringLiteral("ContextMenu"));
@@ -367,6 +370,26 @@ TEST_F(NotifierItemTest, ExportsEveryMemberWithTheProtocolTypes) {
     for (const QString& member : expected) {
         EXPECT_TRUE(members.contains(member)) << member.toStdString() << " is not in\n"
                                               << members.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// A host that passes a place inside its own drawing of the item (waybar) tells no place on
+// the screen: the click carries an empty anchor.
+TEST_F(NotifierItemTest, ActivateFromAHostWithoutScreenPlacesTellsNoPlace) {
+    NotifierItem& item = makeItem();
+    QSignalSpy clicked(&item, &StatusItem::clicked);
+    for (const bool onScreen : {true, false}) {
+        item.setPositionsOnScreen(onScreen);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            item.serviceName(), NotifierItem::itemPath,
+            QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+        message << 8 << 14;
+        const int before = clicked.count();
+        hostBus_->asyncCall(message, waitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clicked.count() > before; }, waitMs));
+        const QRect anchor = clicked.last().at(0).toRect();
+        EXPECT_EQ(anchor.isEmpty(), !onScreen);
+        if (onScreen) EXPECT_TRUE(anchor.contains(QPoint(8, 14)));
     }
 }
 
