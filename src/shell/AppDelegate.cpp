@@ -11,6 +11,7 @@
 
 #include "shell/Menus.h"
 #include "shell/Placement.h"
+#include "shell/WindowSystem.h"
 #include "views/AboutView.h"
 #include "views/PanelActions.h"
 #include "views/PanelView.h"
@@ -149,7 +150,15 @@ void AppDelegate::togglePopover(QRect anchor) {
     }
     if (clock_() - lastCloseTime_ < reopenGuard) return;
     if (!statusItem_) return;
-    popover_->showAttached(anchor);
+    // Inside a Wayland session, where the item's place is not known (its host tells none), or
+    // on the Wayland plugin, where the compositor places every window, the panel is an
+    // ordinary window.
+    const WindowSystem system = WindowSystem::current();
+    if (system.wayland || (system.xwayland && anchor.isEmpty())) {
+        popover_->showAsWindow();
+    } else {
+        popover_->showAttached(anchor);
+    }
 }
 
 QMenu* AppDelegate::buildContextMenu() {

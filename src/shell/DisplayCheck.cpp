@@ -32,6 +32,31 @@ std::string localXSocket(const std::string& display) {
     return "/tmp/.X11-unix/X" + number;
 }
 
+std::string waylandSocket(const SessionEnvironment& environment) {
+    const std::string& wayland = environment.waylandDisplay;
+    if (wayland.empty()) return {};
+    if (wayland.front() == '/') return wayland;
+    return environment.runtimeDir.empty() ? std::string() : environment.runtimeDir + "/" + wayland;
+}
+
+bool waylandReachable(const SessionEnvironment& environment,
+                      const std::function<bool(const std::string&)>& socketExists) {
+    const std::string path = waylandSocket(environment);
+    return !path.empty() && socketExists(path);
+}
+
+bool x11Reachable(const SessionEnvironment& environment,
+                  const std::function<bool(const std::string&)>& socketExists) {
+    if (environment.display.empty()) return false;
+    const std::string socket = localXSocket(environment.display);
+    return socket.empty() || socketExists(socket);  // remote: not checked
+}
+
+const char* const advice = " — запустите Zorvik в сеансе рабочего стола.";
+const char* const noWaylandPlugin =
+    "Zorvik: для сеанса Wayland без X11 нужен модуль Qt для Wayland (пакет qt6-wayland).";
+const char* const noX11Plugin = "Zorvik: нет модуля Qt для X11 (xcb) — переустановите Qt 6.";
+
 }  // namespace
 
 SessionEnvironment SessionEnvironment::current() {
@@ -52,21 +77,11 @@ std::optional<std::string> missingDisplayMessage(
     const bool onlyWayland = startsWith(platform, "wayland");
     if (!platform.empty() && !onlyX11 && !onlyWayland) return std::nullopt;  // offscreen, …
 
+    if (!onlyX11 && waylandReachable(environment, socketExists)) return std::nullopt;
+    if (!onlyWayland && x11Reachable(environment, socketExists)) return std::nullopt;
     const std::string& wayland = environment.waylandDisplay;
-    if (!onlyX11 && !wayland.empty()) {
-        const std::string path = wayland.front() == '/' ? wayland
-                                 : environment.runtimeDir.empty()
-                                     ? std::string()
-                                     : environment.runtimeDir + "/" + wayland;
-        if (!path.empty() && socketExists(path)) return std::nullopt;
-    }
     const std::string& x11 = environment.display;
-    if (!onlyWayland && !x11.empty()) {
-        const std::string socket = localXSocket(x11);
-        if (socket.empty() || socketExists(socket)) return std::nullopt;  // remote: not checked
-    }
     const std::string tried = onlyWayland ? wayland : onlyX11 ? x11 : !x11.empty() ? x11 : wayland;
-    const std::string advice = " — запустите Zorvik в сеансе рабочего стола.";
     if (tried.empty()) {
         const std::string unset = onlyWayland ? "WAYLAND_DISPLAY не задан"
                                   : onlyX11   ? "DISPLAY не задан"
@@ -74,6 +89,26 @@ std::optional<std::string> missingDisplayMessage(
         return "Zorvik: нет графического сеанса (" + unset + ")" + advice;
     }
     return "Zorvik: дисплей " + tried + " недоступен" + advice;
+}
+
+PlatformChoice choosePlatform(const SessionEnvironment& environment, PlatformPlugins plugins,
+                              const std::function<bool(const std::string&)>& socketExists) {
+    if (auto problem = missingDisplayMessage(environment, socketExists)) return {{}, problem};
+    const std::string& asked = environment.platform;
+    if (!asked.empty()) {
+        if (startsWith(asked, "wayland") && !plugins.wayland) return {{}, noWaylandPlugin};
+        if (startsWith(asked, "xcb") && !plugins.x11) return {{}, noX11Plugin};
+        return {};
+    }
+    std::string platforms;
+    const auto add = [&platforms](const char* name) {
+        platforms += (platforms.empty() ? "" : ";") + std::string(name);
+    };
+    if (plugins.x11 && x11Reachable(environment, socketExists)) add("xcb");
+    const bool wayland = waylandReachable(environment, socketExists);
+    if (plugins.wayland && wayland) add("wayland");
+    if (!platforms.empty()) return {platforms, std::nullopt};
+    return {{}, wayland ? noWaylandPlugin : noX11Plugin};
 }
 
 }  // namespace zorvik

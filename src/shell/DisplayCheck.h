@@ -26,4 +26,21 @@ std::optional<std::string> missingDisplayMessage(
 
 bool socketExists(const std::string& path);
 
+// Which of Qt's window-system plugins are installed.
+struct PlatformPlugins {
+    bool x11 = false;      // xcb
+    bool wayland = false;  // wayland (qt6-wayland)
+};
+
+// What start-up does with the session: the plugins for Qt to try, in order ("xcb;wayland"),
+// empty to leave the choice to QT_QPA_PLATFORM; or the one line to print instead of starting.
+// A reachable X display wins, also Xwayland inside a Wayland session: there the panel can
+// place itself next to the item. The Wayland plugin serves a session without X.
+struct PlatformChoice {
+    std::string platforms;
+    std::optional<std::string> problem;
+};
+PlatformChoice choosePlatform(const SessionEnvironment& environment, PlatformPlugins plugins,
+                              const std::function<bool(const std::string&)>& socketExists);
+
 }  // namespace zorvik

@@ -48,6 +48,10 @@ class NotifierItem final : public StatusItem {
 
     Kind kind() const override { return Kind::notifierItem; }
     void setTitle(const StatusTitle& title) override;
+    // Whether the host's Activate positions are places on the screen; when not, a click tells
+    // no place (an empty anchor).
+    void setPositionsOnScreen(bool onScreen) { positionsOnScreen_ = onScreen; }
+    bool positionsOnScreen() const { return positionsOnScreen_; }
 
     // False when the bus refused our name or objects.
     bool isExported() const { return exported_; }
@@ -76,6 +80,7 @@ class NotifierItem final : public StatusItem {
     QString runtimeDirectory_;
     QString serviceName_;
     bool exported_ = false;
+    bool positionsOnScreen_ = true;
     NotifierItemAdaptor* adaptor_ = nullptr;
     std::unique_ptr<MenuExporter> menu_;
     QDBusServiceWatcher* watcher_ = nullptr;

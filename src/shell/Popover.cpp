@@ -10,6 +10,7 @@
 namespace zorvik {
 
 Popover::Popover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
+    setWindowTitle(QStringLiteral("Zorvik"));
     // The height may shrink on a short screen, down to what the content needs at least.
     setFixedWidth(panelWidth);
     setMaximumHeight(panelHeight);
@@ -31,8 +32,28 @@ void Popover::setContent(QWidget* content) {
     }
 }
 
+void Popover::setWindowMode(bool window) {
+    if (window == isWindow()) return;
+    setWindowFlags((window ? Qt::Window : Qt::Popup) | Qt::FramelessWindowHint);
+}
+
+void Popover::showAsWindow() {
+    if (onWillShow) onWillShow();
+    setWindowMode(true);
+    resize(panelWidth, panelHeight);
+    show();
+    raise();
+    activateWindow();
+}
+
+bool Popover::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate && isWindow() && isVisible()) close();
+    return QWidget::event(event);
+}
+
 void Popover::showAttached(QRect anchor) {
     if (onWillShow) onWillShow();
+    setWindowMode(false);
     layout()->activate();  // the content's minimum height is known
     setGeometry(attachedGeometry(anchor, QSize(panelWidth, panelHeight), minimumHeight(),
                                  currentScreens()));

@@ -23,16 +23,24 @@ class Popover final : public QWidget {
     // Calls onWillShow, shows the popover attached to the item at `anchor` (global
     // coordinates; empty when no position is known) and makes it the active window.
     void showAttached(QRect anchor);
+    // Calls onWillShow and shows the panel as an ordinary window that the compositor places
+    // (where the popover cannot attach itself to the item); it closes when it stops being
+    // the active window, or on Escape.
+    void showAsWindow();
+    bool isWindow() const { return !windowFlags().testFlag(Qt::Popup); }
 
     std::function<void()> onWillShow;
     std::function<void()> onDidClose;
 
   protected:
+    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void setWindowMode(bool window);
+
     QWidget* content_ = nullptr;
 };
 

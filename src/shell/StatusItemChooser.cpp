@@ -14,11 +14,13 @@
 #include "shell/NotifierItem.h"
 #include "shell/TitleStripItem.h"
 #include "shell/TrayIconItem.h"
+#include "shell/WindowSystem.h"
 
 namespace zorvik {
 
-StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent) {
-    if (notifierHostPresent) return StatusItem::Kind::notifierItem;
+StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent,
+                                      bool windowsPlaceThemselves) {
+    if (notifierHostPresent || !windowsPlaceThemselves) return StatusItem::Kind::notifierItem;
     if (x11TrayPresent) return StatusItem::Kind::trayIcon;
     return StatusItem::Kind::titleStrip;
 }
@@ -32,6 +34,10 @@ bool hostDrawsWideIcons(const QString& currentDesktop, const QString& watcherPro
         }
     }
     return false;
+}
+
+bool hostGivesScreenPositions(const QString& watcherProcess) {
+    return watcherProcess != QLatin1String("waybar");
 }
 
 StatusItemChooser::StatusItemChooser(QDBusConnection bus, Install install)
@@ -100,9 +106,11 @@ void StatusItemChooser::setPresenterConnected(bool connected) {
 }
 
 void StatusItemChooser::decide(bool notifierHostPresent) {
-    const auto kind = presenterConnected_ ? StatusItem::Kind::presenter
-                                          : chooseStatusItemKind(notifierHostPresent,
-                                                                 tray_ && tray_->trayPresent());
+    const bool wayland = WindowSystem::current().wayland;
+    const auto kind =
+        presenterConnected_
+            ? StatusItem::Kind::presenter
+            : chooseStatusItemKind(notifierHostPresent, tray_ && tray_->trayPresent(), !wayland);
     if (started_ && kind == current_) return;
     current_ = kind;
     if (started_) install_(nullptr);
@@ -122,10 +130,12 @@ QString StatusItemChooser::watcherProcessName() {
 std::unique_ptr<StatusItem> StatusItemChooser::make(StatusItem::Kind kind) {
     switch (kind) {
         case StatusItem::Kind::notifierItem: {
-            const bool wide = hostDrawsWideIcons(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-                                                 watcherProcessName());
-            return std::make_unique<NotifierItem>(
-                bus_, wide, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+            const QString watcher = watcherProcessName();
+            auto item = std::make_unique<NotifierItem>(
+                bus_, hostDrawsWideIcons(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), watcher),
+                QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+            item->setPositionsOnScreen(hostGivesScreenPositions(watcher));
+            return item;
         }
         case StatusItem::Kind::trayIcon:
             return std::make_unique<TrayIconItem>();

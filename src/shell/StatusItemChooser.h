@@ -13,13 +13,19 @@
 namespace zorvik {
 
 // Which status item backend a desktop gets: a StatusNotifier host first, then an X11 tray,
-// else the title strip.
-StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent);
+// else the title strip. Where the compositor places every window (native Wayland), a strip
+// cannot stay at its corner: the StatusNotifierItem stands and shows as soon as a host comes.
+StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent,
+                                      bool windowsPlaceThemselves = true);
 
 // Whether the StatusNotifier host draws a wide icon at its natural width (the shell of
 // GNOME-family desktops does); others draw icons square. `currentDesktop` is
 // XDG_CURRENT_DESKTOP, `watcherProcess` the name of the process owning the watcher.
 bool hostDrawsWideIcons(const QString& currentDesktop, const QString& watcherProcess);
+
+// Whether the StatusNotifier host, named by the process owning the watcher, passes places on
+// the screen to Activate. waybar passes a place inside its own drawing of the item.
+bool hostGivesScreenPositions(const QString& watcherProcess);
 
 // Picks the backend at start and again whenever the desktop changes, from events only: the
 // watcher's name changing owner, a host registering or leaving, an XEmbed tray starting or

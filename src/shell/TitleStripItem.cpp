@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <cmath>
 
+#include "shell/WindowSystem.h"
 #include "views/Toolkit.h"
 
 namespace zorvik {
@@ -19,6 +20,9 @@ constexpr int screenMargin = 4;
 TitleStripWindow::TitleStripWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowDoesNotAcceptFocus) {
+    // Inside a Wayland session (Xwayland) the compositor would place a managed window where
+    // it likes; one that bypasses its window management keeps its corner.
+    if (WindowSystem::current().xwayland) setWindowFlag(Qt::X11BypassWindowManagerHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAccessibleName(QStringLiteral("Zorvik — загрузка системы"));

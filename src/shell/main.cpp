@@ -18,6 +18,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/StatusItemChooser.h"
 #include "shell/TitleCommand.h"
+#include "shell/WindowSystem.h"
 
 int main(int argc, char** argv) {
     // No bus is ever started for us: without one, Zorvik has no D-Bus presence.
@@ -41,8 +42,10 @@ int main(int argc, char** argv) {
     }
 
     const auto environment = zorvik::SessionEnvironment::current();
-    if (const auto problem = zorvik::missingDisplayMessage(environment, zorvik::socketExists)) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+    const auto choice = zorvik::choosePlatform(
+        environment, zorvik::platformPluginsIn(zorvik::pluginDirectories()), zorvik::socketExists);
+    if (choice.problem) {
+        std::fprintf(stderr, "%s\n", choice.problem->c_str());
         return 2;
     }
 
@@ -57,7 +60,16 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    QApplication app(argc, argv);
+    // The chosen plugins go to Qt as arguments, not through the environment, so that the
+    // programs Zorvik starts choose their own.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string platformOption = "-platform", platforms = choice.platforms;
+    if (!platforms.empty()) {
+        arguments.insert(arguments.begin() + 1, {platformOption.data(), platforms.data()});
+    }
+    int argumentCount = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    QApplication app(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Zorvik"));
     QApplication::setDesktopFileName(QStringLiteral("zorvik"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -71,7 +71,7 @@ e2e_stop() {
 
 # e2e_wait SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds; 1 on timeout.
 e2e_wait() {
-  local until_ns=$(($(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 1e9 }')))
+  local until_ns=$(($(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%.0f", s * 1e9 }')))
   shift
   while :; do
     "$@" >/dev/null 2>&1 && return 0

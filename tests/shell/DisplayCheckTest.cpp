@@ -44,5 +44,51 @@ TEST(DisplayCheck, SaysInOneLineWhenNoDisplayCanBeReached) {
     }
 }
 
+TEST(DisplayCheck, ChoosesXFirstThenWaylandAmongTheInstalledPlugins) {
+    const std::set<std::string> sockets = {"/tmp/.X11-unix/X0", "/run/user/1000/wayland-0"};
+    const auto exists = [&](const std::string& path) { return sockets.count(path) > 0; };
+    const PlatformPlugins both{true, true}, onlyX11{true, false}, onlyWayland{false, true};
+    struct Case {
+        SessionEnvironment environment;
+        PlatformPlugins plugins;
+        const char* platforms;  // empty: Qt's own choice, or not started
+        const char* problem;    // part of the line printed instead of starting; empty: starts
+    };
+    const Case cases[] = {
+        // A Wayland session with Xwayland: X11 first, Wayland if X fails.
+        {{":0", "wayland-0", "", "/run/user/1000"}, both, "xcb;wayland", ""},
+        {{":0", "wayland-0", "", "/run/user/1000"}, onlyX11, "xcb", ""},
+        {{":0", "wayland-0", "", "/run/user/1000"}, onlyWayland, "wayland", ""},
+        // Wayland alone.
+        {{"", "wayland-0", "", "/run/user/1000"}, both, "wayland", ""},
+        {{"", "wayland-0", "", "/run/user/1000"}, onlyX11, "", "qt6-wayland"},
+        {{":5", "wayland-0", "", "/run/user/1000"}, onlyX11, "", "qt6-wayland"},  // X is gone
+        // X11 alone.
+        {{":0", "", "", ""}, both, "xcb", ""},
+        {{":0", "", "", ""}, onlyWayland, "", "xcb"},
+        // The user's choice stands, when its plugin is there.
+        {{":0", "wayland-0", "wayland", "/run/user/1000"}, both, "", ""},
+        {{":0", "wayland-0", "wayland", "/run/user/1000"}, onlyX11, "", "qt6-wayland"},
+        {{":0", "wayland-0", "xcb", "/run/user/1000"}, onlyWayland, "", "xcb"},
+        {{"", "", "offscreen", ""}, PlatformPlugins{}, "", ""},
+        // No display at all: the display's line.
+        {{"", "", "", ""}, both, "", "DISPLAY и WAYLAND_DISPLAY не заданы"},
+    };
+    for (const auto& c : cases) {
+        const auto choice = choosePlatform(c.environment, c.plugins, exists);
+        const std::string label = c.environment.display + "|" + c.environment.waylandDisplay + "|" +
+                                  c.environment.platform + "|" + std::to_string(c.plugins.x11) +
+                                  std::to_string(c.plugins.wayland);
+        EXPECT_EQ(choice.platforms, c.platforms) << label;
+        EXPECT_EQ(choice.problem.has_value(), *c.problem != '\0') << label;
+        if (choice.problem) {
+            EXPECT_NE(choice.problem->find(c.problem), std::string::npos)
+                << label << ": " << *choice.problem;
+            EXPECT_EQ(choice.problem->find('\n'), std::string::npos);
+            EXPECT_EQ(choice.problem->rfind("Zorvik: ", 0), 0u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zorvik

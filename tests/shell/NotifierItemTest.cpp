@@ -373,6 +373,26 @@ TEST_F(NotifierItemTest, ExportsEveryMemberWithTheProtocolTypes) {
     }
 }
 
+// A host that passes a place inside its own drawing of the item (waybar) tells no place on
+// the screen: the click carries an empty anchor.
+TEST_F(NotifierItemTest, ActivateFromAHostWithoutScreenPlacesTellsNoPlace) {
+    NotifierItem& item = makeItem();
+    QSignalSpy clicked(&item, &StatusItem::clicked);
+    for (const bool onScreen : {true, false}) {
+        item.setPositionsOnScreen(onScreen);
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            item.serviceName(), NotifierItem::itemPath,
+            QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+        message << 8 << 14;
+        const int before = clicked.count();
+        hostBus_->asyncCall(message, waitMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clicked.count() > before; }, waitMs));
+        const QRect anchor = clicked.last().at(0).toRect();
+        EXPECT_EQ(anchor.isEmpty(), !onScreen);
+        if (onScreen) EXPECT_TRUE(anchor.contains(QPoint(8, 14)));
+    }
+}
+
 // Each method called as the hosts call it: XFCE's menu library sends EventGroup and
 // AboutToShowGroup, MATE's and GNOME's send Event; all read GetLayout and GetGroupProperties.
 TEST_F(NotifierItemTest, AnswersEveryMethodAsTheHostsCallIt) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace zorvik {
 namespace {
 
@@ -145,6 +148,31 @@ TEST(Popover, IsAFramelessTransientPopupOfPanelSize) {
     popover.hide();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(closed, 1);
+}
+
+TEST(Popover, AsAWindowItClosesWhenItStopsBeingActive) {
+    Popover popover;
+    int closed = 0;
+    popover.onDidClose = [&] { ++closed; };
+    popover.showAsWindow();
+    EXPECT_TRUE(popover.isShown());
+    EXPECT_TRUE(popover.isWindow());
+    EXPECT_FALSE(popover.windowFlags().testFlag(Qt::Popup));
+    EXPECT_EQ(popover.windowTitle(), QStringLiteral("Zorvik"));
+    EXPECT_EQ(popover.size(), QSize(400, 580));
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&popover, &deactivate);
+    EXPECT_FALSE(popover.isShown());
+    EXPECT_EQ(closed, 1);
+
+    // Attached to a point again, it is the transient popup.
+    popover.showAttached(QRect(100, 100, 24, 24));
+    EXPECT_TRUE(popover.windowFlags().testFlag(Qt::Popup));
+    EXPECT_FALSE(popover.isWindow());
+    QCoreApplication::sendEvent(&popover, &deactivate);  // a popup's own rules close it
+    EXPECT_TRUE(popover.isShown());
+    popover.hide();
+    EXPECT_EQ(closed, 2);
 }
 
 }  // namespace

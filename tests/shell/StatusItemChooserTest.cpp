@@ -12,6 +12,18 @@ TEST(StatusItemChooser, NotifierHostFirstThenTrayThenStrip) {
     EXPECT_EQ(chooseStatusItemKind(false, false), StatusItem::Kind::titleStrip);
 }
 
+TEST(StatusItemChooser, WaybarAloneTellsNoPlaceOnTheScreen) {
+    for (const char* host : {"gnome-shell", "plasmashell", "xfce4-panel", "mate-panel", ""}) {
+        EXPECT_TRUE(hostGivesScreenPositions(QString::fromLatin1(host))) << host;
+    }
+    EXPECT_FALSE(hostGivesScreenPositions(QStringLiteral("waybar")));
+}
+
+TEST(StatusItemChooser, NoStripWhereTheCompositorPlacesEveryWindow) {
+    EXPECT_EQ(chooseStatusItemKind(false, false, false), StatusItem::Kind::notifierItem);
+    EXPECT_EQ(chooseStatusItemKind(true, false, false), StatusItem::Kind::notifierItem);
+}
+
 TEST(StatusItemChooser, WideIconsOnGnomeFamilyShells) {
     struct Case {
         const char* desktop;
