@@ -103,7 +103,7 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
 
     // Memory agrees with ps's resident size for the same pid.
     const auto ps = host.runCommand("/bin/ps", {"-o", "rss=", "-p", std::to_string(child.pid())},
-                                    {{"LC_ALL", "C"}});
+                                    {{"LC_ALL", "C"}}, std::chrono::seconds(10));
     ASSERT_TRUE(ps && ps->exitStatus == 0);
     const double psBytes = std::stod(ps->standardOutput) * 1024.0;
     ASSERT_TRUE(info->memory);
