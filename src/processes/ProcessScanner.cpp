@@ -24,9 +24,17 @@ PSSnapshot ProcessScanner::loadPSSnapshot(platform::Host& host, const std::strin
     return parsePSOutput(result->standardOutput);
 }
 
+bool ProcessScanner::psCachedFor(std::uint64_t time) const {
+    return cachedPS_ && time - cachedPS_->timestamp < psRefreshInterval;
+}
+
 const ProcessScanner::CachedPS* ProcessScanner::psSnapshot() {
+    if (psCachedFor(host_.bootTimeNanos())) return &*cachedPS_;
+    return runPS();
+}
+
+const ProcessScanner::CachedPS* ProcessScanner::runPS() {
     const std::uint64_t now = host_.bootTimeNanos();
-    if (cachedPS_ && now - cachedPS_->timestamp < psRefreshInterval) return &*cachedPS_;
     auto entries = loadPSSnapshot(host_, psProgram_);
     // A failed run is used for this scan only; an older snapshot stays in the cache.
     if (entries.empty()) return nullptr;
@@ -41,14 +49,23 @@ bool ProcessScanner::followsRecentRead(std::uint64_t now) const {
 }
 
 std::vector<ProcInfo> ProcessScanner::sample() {
-    if (!followsRecentRead(host_.bootTimeNanos())) {
-        scan(false);
-        host_.sleepFor(baselineInterval);
-    }
-    return scan(true);
+    if (followsRecentRead(host_.bootTimeNanos())) return scan(true, std::nullopt);
+    scan(false, nullptr);
+    // ps, when it is due, runs in the pause between the two reads.
+    const std::uint64_t baselineRead = host_.bootTimeNanos();
+    const CachedPS* ps = psSnapshot();
+    const std::uint64_t spent = host_.bootTimeNanos() - baselineRead;
+    const auto pause = static_cast<std::uint64_t>(baselineInterval.count());
+    if (spent < pause) host_.sleepFor(std::chrono::nanoseconds(pause - spent));
+    return scan(true, ps);
 }
 
-std::vector<ProcInfo> ProcessScanner::scan(bool buildList) {
+void ProcessScanner::refreshPSAhead(std::chrono::nanoseconds nextScan) {
+    const std::uint64_t now = host_.bootTimeNanos();
+    if (!psCachedFor(now + static_cast<std::uint64_t>(nextScan.count()))) runPS();
+}
+
+std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const CachedPS*> givenPS) {
     const std::uint64_t readStart = host_.bootTimeNanos();
     const auto table = host_.processTable();
     const std::uint64_t readEnd = host_.bootTimeNanos();
@@ -67,7 +84,9 @@ std::vector<ProcInfo> ProcessScanner::scan(bool buildList) {
     };
     constexpr auto never = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t newSinceTick = recent ? toTick(previousReadStart_) : never;
-    const CachedPS* ps = buildList ? psSnapshot() : nullptr;
+    // ps, when it is due and was not run before, runs after the read: its time is no part of
+    // any process's interval.
+    const CachedPS* ps = givenPS ? *givenPS : buildList ? psSnapshot() : nullptr;
     const std::uint64_t psTick = ps ? toTick(ps->timestamp) : 0;
 
     // Children that were reaped since the previous read: the kernel adds their lifetime

@@ -47,6 +47,10 @@ class ProcessScanner final {
     // Never fails: an unreadable table gives an empty list.
     std::vector<ProcInfo> sample();
 
+    // Runs ps now if its cached output would be too old for a scan `nextScan` from now, so
+    // that scan does not wait for ps (which takes long on a busy machine).
+    void refreshPSAhead(std::chrono::nanoseconds nextScan);
+
     // Runs ps once and parses its output; empty when ps cannot start, fails or hangs.
     static PSSnapshot loadPSSnapshot(platform::Host& host,
                                      const std::string& program = std::string(psProgram));
@@ -71,13 +75,18 @@ class ProcessScanner final {
     };
 
     // Reads the table, builds the list when asked to, and keeps the counters as history.
-    std::vector<ProcInfo> scan(bool buildList);
+    // The list takes ps's rows from `givenPS`, or from psSnapshot() when none was given.
+    std::vector<ProcInfo> scan(bool buildList, std::optional<const CachedPS*> givenPS);
     // Whether a table read starting at `now` may compare with the previous one.
     bool followsRecentRead(std::uint64_t now) const;
 
     // The ps snapshot for this scan: the cached one while younger than 15 s, else a fresh
     // one. An empty result is never cached. Null when there is none.
     const CachedPS* psSnapshot();
+    // Runs ps and caches its output unless empty; the snapshot, or null when empty.
+    const CachedPS* runPS();
+    // Whether the cached snapshot may still be used at `time`.
+    bool psCachedFor(std::uint64_t time) const;
 
     platform::Host& host_;
     std::string psProgram_;

@@ -100,19 +100,24 @@ TEST_F(ProcessScannerTest, SecondScanTakesRatesFromCounters) {
 }
 
 TEST_F(ProcessScannerTest, TimeTakenByPsIsNotPartOfTheInterval) {
-    // ps takes half a second; the counters come with the table, read before it.
+    // ps takes half a second; each scan's counters come with its table read.
     host.commandNanos = second / 2;
     setPS("10 99.0 100 /usr/bin/editor\n");
-    host.table = std::vector{process(10, "editor", 1000, usage(1000, 4096, 5000))};
+    std::uint64_t cpu = 1000;
+    host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, 5000))};
     scanner.sample();
-    ASSERT_EQ(host.callCount("runCommand"), 1);
-    host.clock += 2 * second - second / 2;  // the next table read, 2 s after the first
-    host.table = std::vector{process(10, "editor", 1000, usage(1100, 4096, 5000 + (1 << 20)))};
-    const auto list = scanner.sample();
-    EXPECT_EQ(host.callCount("runCommand"), 1);  // cached
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
-    EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 524288.0);
+    // Scans 2 s apart, until one finds ps's output too old and runs ps after its read.
+    std::uint64_t lastRead = host.clock;
+    for (int scan = 0; scan < 8; ++scan) {
+        host.clock = lastRead + 2 * second;  // whatever the previous scan spent on ps
+        lastRead = host.clock;
+        cpu += 100;
+        host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, 5000))};
+        const auto list = scanner.sample();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_DOUBLE_EQ(list[0].cpu, 50.0) << scan;
+    }
+    EXPECT_EQ(host.callCount("runCommand"), 2);
 }
 
 TEST_F(ProcessScannerTest, ScansMoreThanFiveSecondsApartStartAfresh) {
@@ -286,8 +291,8 @@ TEST_F(ProcessScannerTest, UnreadableTableGivesEmptyListAndForgetsHistory) {
 TEST_F(ProcessScannerTest, PsRunsAtMostOncePerFifteenSeconds) {
     setPS("10 1.0 1 /a\n");
     host.table = std::vector{process(10, "a")};
+    const std::uint64_t psRan = host.clock;  // between the first scan's two reads, at once
     scanner.sample();
-    const std::uint64_t psRan = host.clock;  // after the first scan's two reads
     for (const std::uint64_t after : {5 * second, 10 * second, second * 14 + 999'999'999}) {
         host.clock = psRan + after;
         scanner.sample();
@@ -391,11 +396,11 @@ TEST_F(ProcessScannerTest, APsRowIsOnlyForTheProcessThatHeldThePidWhenPsRan) {
     setPS("10 40.0 2048 /usr/bin/old-name\n11 5.0 2048 /usr/bin/other\n");
     host.table = std::vector{process(10, "old-name", 1000, usage(100, 0, 0)),
                              process(11, "other", 1000, std::nullopt)};
+    const std::uint64_t psTick = host.clock / 10'000'000;  // ps ran right after the first read
     scanner.sample();
-    const std::uint64_t psTick = host.clock / 10'000'000;  // ps ran at the end of the scan
     host.clock += 2 * second;
     host.table =
-        std::vector{process(10, "new-name", 1000, usage(3, 0, 0), psTick + 50),  // 0.5 s after ps
+        std::vector{process(10, "new-name", 1000, usage(3, 0, 0), psTick + 75),  // 0.75 s after ps
                     process(11, "other", 1000, std::nullopt, psTick - 1)};       // just before ps
     const auto list = scanner.sample();
     EXPECT_EQ(host.callCount("runCommand"), 1);
@@ -455,7 +460,8 @@ TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainByTheNextScan) {
     host.table = std::vector{process(10, "a")};
     const std::uint64_t start = host.clock;
     auto list = scanner.sample();
-    EXPECT_EQ(host.clock - start, 250'000'000 + 3 * second);  // two reads, then ps's limit
+    // Between the two reads, ps's time limit outlasts the pause.
+    EXPECT_EQ(host.clock - start, 3 * second);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "a");
     EXPECT_EQ(list[0].path, std::nullopt);
@@ -464,6 +470,37 @@ TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainByTheNextScan) {
     list = scanner.sample();
     EXPECT_EQ(host.callCount("runCommand"), 2);
     EXPECT_EQ(list[0].path, "/usr/bin/a");
+}
+
+// ps runs between the first scan's two reads and ahead of the scan that would find its
+// output too old, so no later scan waits for it.
+TEST_F(ProcessScannerTest, PsRunsInThePauseAndAheadOfTheScanThatNeedsIt) {
+    setPS("10 1.0 1 /a\n");
+    host.commandNanos = second / 10;
+    host.table = std::vector{process(10, "a")};
+    std::vector<std::uint64_t> reads;
+    const std::uint64_t start = host.clock;
+    host.onSleep = [&] { reads.push_back(host.clock - start); };
+    scanner.sample();
+    EXPECT_EQ(host.callCount("runCommand"), 1);
+    EXPECT_EQ(reads, (std::vector<std::uint64_t>{250'000'000}));  // 100 ms of ps, 150 ms pause
+    for (int scan = 1; scan <= 6; ++scan) {
+        host.clock += 2 * second;
+        scanner.sample();
+        scanner.refreshPSAhead(std::chrono::seconds(2));
+    }
+    // 12.25 s after ps ran, the next scan (at 14.25 s) could still use it: not yet.
+    EXPECT_EQ(host.callCount("runCommand"), 1);
+    host.clock += 2 * second;
+    const std::uint64_t beforeScan = host.clock;
+    scanner.sample();
+    EXPECT_EQ(host.clock, beforeScan);                // the scan did not run ps
+    scanner.refreshPSAhead(std::chrono::seconds(2));  // 14.25 s: at 16.25 s it would be too old
+    EXPECT_EQ(host.callCount("runCommand"), 2);
+    host.clock += 2 * second - second / 10;
+    scanner.sample();
+    EXPECT_EQ(host.callCount("runCommand"), 2);
+    EXPECT_EQ(host.callCount("sleepFor"), 1);
 }
 
 }  // namespace
