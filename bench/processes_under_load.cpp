@@ -1,8 +1,8 @@
-// The process list under load, on the real machine: N busy processes at normal priority in
-// this session, the panel open for 20 s on a real-time loop, the store scanning with the
-// real host. Reports how often the list was refreshed and how the busy processes' shares,
-// summed, compare with the processor time the kernel gave them over the same windows
-// (read from /proc by hand at each refresh).
+// The process list under load, on the real machine: 16 (and 70) busy processes at normal priority
+// in this session, the panel open for 20 s on a real-time loop, the store scanning with the real
+// host. Reports how often the list was refreshed and how the busy processes' shares, summed,
+// compare with the processor time the kernel gave them over the same windows (read from /proc by
+// hand at each refresh).
 //
 //   build/bench/processes_under_load --benchmark_counters_tabular=true
 
@@ -140,7 +140,12 @@ void RefreshUnderLoad(benchmark::State& state) {
     state.counters["share_diff_mean"] = windows ? sumDifference / windows : -1;
     state.counters["share_diff_max"] = windows ? maxDifference : -1;
 }
-BENCHMARK(RefreshUnderLoad)->Arg(16)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(RefreshUnderLoad)
+    ->Arg(16)
+    ->Arg(70)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,6 +193,18 @@ TEST(ProcessRefreshWithLinuxHost, AHangingPsDoesNotStopTheNextRefresh) {
     ASSERT_TRUE(awaitScan());
     EXPECT_EQ(published, 2);
     store->panelDidClose();
+}
+
+// The scans' table reads and ps (which inherits the worker's priority) run at the priority
+// of the application itself: at a lowered one, a busy machine stretches them over seconds.
+TEST(ProcessQueue, JobsRunAtTheApplicationsPriority) {
+    const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    SerialQueue queue;
+    std::promise<int> seen;
+    queue.submit([&] {
+        seen.set_value(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))));
+    });
+    EXPECT_EQ(seen.get_future().get(), own);
 }
 
 }  // namespace
