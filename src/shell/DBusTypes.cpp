@@ -30,11 +30,11 @@ void registerDBusTypes() {
         qDBusRegisterMetaType<SniToolTip>();
         qDBusRegisterMetaType<MenuLayoutItem>();
         qDBusRegisterMetaType<MenuItemProperties>();
-        qDBusRegisterMetaType<MenuItemPropertiesList>();
+        qDBusRegisterMetaType<QList<MenuItemProperties>>();
         qDBusRegisterMetaType<MenuItemRemovedProperties>();
-        qDBusRegisterMetaType<MenuItemRemovedPropertiesList>();
+        qDBusRegisterMetaType<QList<MenuItemRemovedProperties>>();
         qDBusRegisterMetaType<MenuEvent>();
-        qDBusRegisterMetaType<MenuEventList>();
+        qDBusRegisterMetaType<QList<MenuEvent>>();
         qDBusRegisterMetaType<ShortcutList>();
         return true;
     }();

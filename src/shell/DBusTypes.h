@@ -44,14 +44,12 @@ struct MenuItemProperties {
     int id = 0;
     QVariantMap properties;
 };
-using MenuItemPropertiesList = QList<MenuItemProperties>;
 
-// (ia(s)): removed property names of an item.
+// (ias): removed property names of an item.
 struct MenuItemRemovedProperties {
     int id = 0;
     QStringList names;
 };
-using MenuItemRemovedPropertiesList = QList<MenuItemRemovedProperties>;
 
 // (isvu): an event on an item.
 struct MenuEvent {
@@ -60,11 +58,13 @@ struct MenuEvent {
     QDBusVariant data;
     uint timestamp = 0;
 };
-using MenuEventList = QList<MenuEvent>;
 
 using ShortcutList = QList<QStringList>;  // aas
 
-// Registers every type above with the Qt D-Bus type system (once; cheap after).
+// Registers every type above with the Qt D-Bus type system (once; cheap after). Exported
+// methods and signals name the list types in full (QList<zorvik::MenuEvent>, not an alias):
+// Qt's D-Bus export looks parameter types up by the name written in the signature and drops
+// a method whose name it does not know.
 void registerDBusTypes();
 
 QDBusArgument& operator<<(QDBusArgument& argument, const SniImage& image);

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
+#include <chrono>
 
 #include "shell/Menus.h"
 
@@ -38,11 +39,11 @@ class NotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(int WindowId READ windowId)
     Q_PROPERTY(QString IconThemePath READ iconThemePath)
     Q_PROPERTY(QString IconName READ iconName)
-    Q_PROPERTY(zorvik::SniImageList IconPixmap READ iconPixmap)
+    Q_PROPERTY(QList<zorvik::SniImage> IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
-    Q_PROPERTY(zorvik::SniImageList OverlayIconPixmap READ noImages)
+    Q_PROPERTY(QList<zorvik::SniImage> OverlayIconPixmap READ noImages)
     Q_PROPERTY(QString AttentionIconName READ empty)
-    Q_PROPERTY(zorvik::SniImageList AttentionIconPixmap READ noImages)
+    Q_PROPERTY(QList<zorvik::SniImage> AttentionIconPixmap READ noImages)
     Q_PROPERTY(QString AttentionMovieName READ empty)
     Q_PROPERTY(zorvik::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -115,9 +116,9 @@ class MenuAdaptor final : public QDBusAbstractAdaptor {
         layout = menu_->layout(parentId, recursionDepth, propertyNames);
         return 1;
     }
-    zorvik::MenuItemPropertiesList GetGroupProperties(const QList<int>& ids,
-                                                      const QStringList& propertyNames) {
-        MenuItemPropertiesList result;
+    QList<zorvik::MenuItemProperties> GetGroupProperties(const QList<int>& ids,
+                                                         const QStringList& propertyNames) {
+        QList<MenuItemProperties> result;
         for (int id : ids) {
             if (menu_->hasItem(id)) result.append({id, menu_->properties(id, propertyNames)});
         }
@@ -129,7 +130,7 @@ class MenuAdaptor final : public QDBusAbstractAdaptor {
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
         menu_->event(id, eventId);
     }
-    QList<int> EventGroup(const zorvik::MenuEventList& events) {
+    QList<int> EventGroup(const QList<zorvik::MenuEvent>& events) {
         QList<int> errors;
         for (const auto& event : events) {
             if (menu_->hasItem(event.id)) {
@@ -149,8 +150,8 @@ class MenuAdaptor final : public QDBusAbstractAdaptor {
     }
 
   signals:
-    void ItemsPropertiesUpdated(const zorvik::MenuItemPropertiesList& updated,
-                                const zorvik::MenuItemRemovedPropertiesList& removed);
+    void ItemsPropertiesUpdated(const QList<zorvik::MenuItemProperties>& updated,
+                                const QList<zorvik::MenuItemRemovedProperties>& removed);
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
@@ -219,11 +220,19 @@ void MenuExporter::event(int id, const QString& eventId) {
 
 // ---- The item ----------------------------------------------------------------------------
 
-NotifierItem::NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory)
+NotifierItem::NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory,
+                           Clock clock)
     : bus_(std::move(bus)),
       wideIconHost_(wideIconHost),
       runtimeDirectory_(std::move(runtimeDirectory)),
-      serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())) {
+      serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())),
+      clock_(std::move(clock)) {
+    if (!clock_) {
+        clock_ = [] {
+            using namespace std::chrono;
+            return duration<double>(steady_clock::now().time_since_epoch()).count();
+        };
+    }
     registerDBusTypes();
     adaptor_ = new NotifierItemAdaptor(this);
     menu_ = std::make_unique<MenuExporter>();
@@ -277,19 +286,15 @@ SniToolTip NotifierItem::toolTip() const {
 }
 
 void NotifierItem::setTitle(const StatusTitle& title) {
-    const QString plain = QString::fromStdString(title.plain);
-    const bool textChanged = !hasTitle_ || plain != plain_;
-    const bool iconChanged =
-        !hasTitle_ || (wideIconHost_ ? title.runs != runs_ : title.loads != loads_);
+    const bool first = !hasTitle_;
     hasTitle_ = true;
-    plain_ = plain;
-    runs_ = title.runs;
-    loads_ = title.loads;
-
-    if (iconChanged) {
+    const LoadBars bars = loadBars(title.loads);
+    if (first || (wideIconHost_ ? title.runs != runs_ : bars != bars_)) {
+        runs_ = title.runs;
+        bars_ = bars;
         iconPixmap_.clear();
         for (int side : {22, 44}) {
-            iconPixmap_.append(SniImage::fromImage(renderLoadIcon(loads_, side, 1.0)));
+            iconPixmap_.append(SniImage::fromImage(renderLoadIcon(bars_, side, 1.0)));
         }
         iconName_.clear();
         if (wideIconHost_ && !runtimeDirectory_.isEmpty()) {
@@ -304,10 +309,23 @@ void NotifierItem::setTitle(const StatusTitle& title) {
         }
         emit adaptor_->NewIcon();
     }
-    if (textChanged) {
-        // A wide-icon host shows the title in the icon; its label would repeat it.
-        label_ = wideIconHost_ && !iconName_.isEmpty() ? QString() : plain_;
+
+    const QString plain = QString::fromStdString(title.plain);
+    if (first || plain != plain_) {
+        plain_ = plain;
         emit adaptor_->NewToolTip();
+    }
+
+    // A wide-icon host shows the title in the icon; its label would repeat it.
+    const QString label = wideIconHost_ && !iconName_.isEmpty() ? QString() : plain_;
+    if (first || label != label_) {
+        label_ = label;
+        labelPending_ = true;
+    }
+    const double now = clock_();
+    if (labelPending_ && (!labelAnnouncedAt_ || now - *labelAnnouncedAt_ >= labelInterval)) {
+        labelPending_ = false;
+        labelAnnouncedAt_ = now;
         emit adaptor_->XAyatanaNewLabel(label_, labelGuide());
     }
 }

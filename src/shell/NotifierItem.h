@@ -4,7 +4,9 @@
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "shell/DBusTypes.h"
 #include "shell/StatusItem.h"
@@ -23,6 +25,10 @@ class MenuExporter;
 // The icon: hosts that draw a wide icon at its natural width get the styled title as a PNG
 // (two alternating files in the runtime directory, so the host reloads it); the others get
 // the four-bar load icon, and their label shows the plain title.
+//
+// The host re-reads the item on every signal, so a signal goes out only for what a person can
+// see change: the icon when its pixels change, the tooltip and label when their text changes,
+// the label at most once a tick.
 class NotifierItem final : public StatusItem {
     Q_OBJECT
   public:
@@ -30,8 +36,14 @@ class NotifierItem final : public StatusItem {
     static constexpr const char* itemPath = "/StatusNotifierItem";
     static constexpr const char* menuPath = "/MenuBar";
 
+    // Monotonic seconds: the label's announcements are spaced by it.
+    using Clock = std::function<double()>;
+    // The shortest gap between two label announcements: a tick, less the timer's slack.
+    static constexpr double labelInterval = 0.9;
+
     // `runtimeDirectory` holds the title images for wide-icon hosts.
-    NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory);
+    NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory,
+                 Clock clock = {});
     ~NotifierItem() override;
 
     Kind kind() const override { return Kind::notifierItem; }
@@ -68,12 +80,15 @@ class NotifierItem final : public StatusItem {
     std::unique_ptr<MenuExporter> menu_;
     QDBusServiceWatcher* watcher_ = nullptr;
 
+    Clock clock_;
     QString plain_;
-    std::array<std::optional<double>, 4> loads_{};
+    LoadBars bars_{};
     std::vector<TitleRun> runs_;
     QString iconName_;
     SniImageList iconPixmap_;
     QString label_;
+    std::optional<double> labelAnnouncedAt_;
+    bool labelPending_ = false;
     int imageGeneration_ = 0;
     bool hasTitle_ = false;
 };

@@ -9,8 +9,8 @@ namespace zorvik {
 class SingleInstance final {
   public:
     // `runtimeDirectory` empty: $XDG_RUNTIME_DIR, else a private /tmp/zorvik-UID (when that
-    // is not ours alone, or the lock file cannot be made there, no lock is taken). `display`: the session's display name
-    // (WAYLAND_DISPLAY or DISPLAY).
+    // is not ours alone, or the lock file cannot be made there, no lock is taken). `display`: the
+    // session's display name (WAYLAND_DISPLAY or DISPLAY).
     SingleInstance(std::string runtimeDirectory, const std::string& display);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;

@@ -9,8 +9,8 @@
 #include <QDBusVariant>
 #include <QFile>
 #include <QStandardPaths>
-#include <QSystemTrayIcon>
 
+#include "shell/AppService.h"
 #include "shell/NotifierItem.h"
 #include "shell/TitleStripItem.h"
 #include "shell/TrayIconItem.h"
@@ -36,8 +36,6 @@ bool hostDrawsWideIcons(const QString& currentDesktop, const QString& watcherPro
 
 StatusItemChooser::StatusItemChooser(QDBusConnection bus, Install install)
     : bus_(std::move(bus)), install_(std::move(install)) {
-    poll_.setInterval(3000);
-    connect(&poll_, &QTimer::timeout, this, &StatusItemChooser::reconsider);
     // A panel that just started registers its host a moment after its watcher.
     settle_.setSingleShot(true);
     settle_.setInterval(400);
@@ -58,19 +56,22 @@ void StatusItemChooser::start() {
                          NotifierItem::watcherService, signal, this, SLOT(reconsider()));
         }
     }
+    tray_ = new X11TrayWatcher(this);
+    connect(tray_, &X11TrayWatcher::trayChanged, this, &StatusItemChooser::reconsider);
     reconsider();
-    poll_.start();
 }
 
 void StatusItemChooser::reconsider() {
-    if (asking_) return;  // an answer is on its way; it decides
-    const bool watcherPresent = bus_.isConnected() && bus_.interface() &&
-                                bus_.interface()->isServiceRegistered(NotifierItem::watcherService);
-    if (!watcherPresent) {
+    if (asking_) {
+        askAgain_ = true;  // the answer on its way may be stale: ask once more after it
+        return;
+    }
+    if (!bus_.isConnected()) {
         decide(false);
         return;
     }
-    // The watcher is asked asynchronously: it may be slow, or live in this very process.
+    // Asked asynchronously: the watcher may be slow, absent (the bus answers with an error at
+    // once), or live in this very process.
     QDBusMessage get =
         QDBusMessage::createMethodCall(NotifierItem::watcherService, "/StatusNotifierWatcher",
                                        "org.freedesktop.DBus.Properties", "Get");
@@ -82,14 +83,26 @@ void StatusItemChooser::reconsider() {
             [this](QDBusPendingCallWatcher* self) {
                 self->deleteLater();
                 asking_ = false;
+                if (askAgain_) {
+                    askAgain_ = false;
+                    reconsider();
+                    return;
+                }
                 const QDBusPendingReply<QDBusVariant> reply = *self;
                 decide(reply.isValid() && reply.value().variant().toBool());
             });
 }
 
+void StatusItemChooser::setPresenterConnected(bool connected) {
+    if (presenterConnected_ == connected) return;
+    presenterConnected_ = connected;
+    if (started_) reconsider();
+}
+
 void StatusItemChooser::decide(bool notifierHostPresent) {
-    const auto kind =
-        chooseStatusItemKind(notifierHostPresent, QSystemTrayIcon::isSystemTrayAvailable());
+    const auto kind = presenterConnected_ ? StatusItem::Kind::presenter
+                                          : chooseStatusItemKind(notifierHostPresent,
+                                                                 tray_ && tray_->trayPresent());
     if (started_ && kind == current_) return;
     current_ = kind;
     if (started_) install_(nullptr);
@@ -118,6 +131,8 @@ std::unique_ptr<StatusItem> StatusItemChooser::make(StatusItem::Kind kind) {
             return std::make_unique<TrayIconItem>();
         case StatusItem::Kind::titleStrip:
             return std::make_unique<TitleStripItem>();
+        case StatusItem::Kind::presenter:
+            return std::make_unique<PresenterItem>();
     }
     return std::make_unique<TitleStripItem>();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "shell/StatusItem.h"
+#include "shell/X11Tray.h"
 
 namespace zorvik {
 
@@ -20,9 +21,14 @@ StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPres
 // XDG_CURRENT_DESKTOP, `watcherProcess` the name of the process owning the watcher.
 bool hostDrawsWideIcons(const QString& currentDesktop, const QString& watcherProcess);
 
-// Picks the backend at start and again whenever the desktop changes: a watcher appearing
-// or leaving the bus, a host registering, or an X11 tray appearing (checked every few
-// seconds). `install` receives null before each new backend, so the old one is gone first.
+// Picks the backend at start and again whenever the desktop changes, from events only: the
+// watcher's name changing owner, a host registering or leaving, an XEmbed tray starting or
+// quitting. Each check is one asynchronous call on the application's session connection.
+// `install` receives null before each new backend, so the old one is gone first.
+//
+// The tray icon is made only while no StatusNotifier host is registered: Qt decides once per
+// process, at its first tray icon, whether its tray icons go over D-Bus, and that first look
+// must find no host, so every tray icon of the run is an XEmbed one that the tray draws.
 class StatusItemChooser final : public QObject {
     Q_OBJECT
   public:
@@ -35,6 +41,8 @@ class StatusItemChooser final : public QObject {
     // then keeps watching.
     void start();
     StatusItem::Kind current() const { return current_; }
+    // While a presenter (our shell extension) shows the title, no other backend is installed.
+    void setPresenterConnected(bool connected);
 
   private slots:
     void reconsider();
@@ -46,10 +54,12 @@ class StatusItemChooser final : public QObject {
 
     QDBusConnection bus_;
     Install install_;
+    X11TrayWatcher* tray_ = nullptr;
     StatusItem::Kind current_ = StatusItem::Kind::titleStrip;
     bool started_ = false;
     bool asking_ = false;
-    QTimer poll_;
+    bool askAgain_ = false;
+    bool presenterConnected_ = false;
     QTimer settle_;
 };
 

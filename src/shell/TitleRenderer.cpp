@@ -121,8 +121,23 @@ QImage renderTitle(const std::vector<TitleRun>& runs, double height, double devi
     return image;
 }
 
+LoadBars loadBars(const std::array<std::optional<double>, 4>& loads) {
+    LoadBars bars;
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        if (!loads[i]) continue;
+        const double load = std::isnan(*loads[i]) ? 0 : std::clamp(*loads[i], 0.0, 100.0);
+        const int level = static_cast<int>(std::lround(load * LoadBar::levels / 100));
+        bars[i] = LoadBar{std::max(level, 1), loadColor(*loads[i])};
+    }
+    return bars;
+}
+
 QImage renderLoadIcon(const std::array<std::optional<double>, 4>& loads, int side,
                       double devicePixelRatio) {
+    return renderLoadIcon(loadBars(loads), side, devicePixelRatio);
+}
+
+QImage renderLoadIcon(const LoadBars& bars, int side, double devicePixelRatio) {
     const int pixels = static_cast<int>(std::ceil(side * devicePixelRatio));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
@@ -136,17 +151,14 @@ QImage renderLoadIcon(const std::array<std::optional<double>, 4>& loads, int sid
     const double top = margin, bottom = side - margin;
     const double radius = barWidth / 3;
     const QColor track(128, 128, 128, 110);
-    const QColor normal = tk::system(tk::Tint::blue, false);
-    for (std::size_t i = 0; i < loads.size(); ++i) {
+    for (std::size_t i = 0; i < bars.size(); ++i) {
         const QRectF bar(margin + i * (barWidth + gap), top, barWidth, bottom - top);
         tk::fillRoundedRect(painter, bar, radius, track);
-        if (!loads[i]) continue;
-        const double load = std::isnan(*loads[i]) ? 0 : std::clamp(*loads[i], 0.0, 100.0);
-        // A sliver stays visible at 0 % so an idle bar still reads as a gauge.
-        const double filled = std::max(bar.height() * load / 100, bar.height() * 0.08);
+        if (!bars[i]) continue;
+        const double filled = bar.height() * bars[i]->level / LoadBar::levels;
         const QRectF fill(bar.left(), bar.bottom() - filled, bar.width(), filled);
-        QColor colour = normal;
-        switch (loadColor(*loads[i])) {
+        QColor colour = tk::system(tk::Tint::blue, false);
+        switch (bars[i]->color) {
             case TitleColor::red:
                 colour = tk::system(tk::Tint::red, false);
                 break;

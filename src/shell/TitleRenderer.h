@@ -55,8 +55,24 @@ void paintTitle(QPainter& painter, const QRectF& box, const std::vector<TitleRun
 QImage renderTitle(const std::vector<TitleRun>& runs, double height, double devicePixelRatio,
                    const TitlePalette& palette, double padding = 2);
 
+// One bar of the square load icon as it is drawn: filled to `level` of `loadIconLevels` steps
+// (one step per pixel row of a 22 px icon's bar) in the load's colour. Loads that give equal
+// bars give equal icons, so a change the icon cannot show is not re-sent.
+struct LoadBar {
+    static constexpr int levels = 18;
+    int level = 0;
+    TitleColor color = TitleColor::primary;
+    friend bool operator==(const LoadBar&, const LoadBar&) = default;
+};
+using LoadBars = std::array<std::optional<LoadBar>, 4>;
+
+// The bars of four loads (CPU, GPU, ОЗУ, SSD in percent; absent when unknown): at least one
+// step, so an idle bar still reads as a gauge; colour from the unrounded load.
+LoadBars loadBars(const std::array<std::optional<double>, 4>& loads);
+
 // A square icon for panels that draw icons square: four bars (CPU, GPU, ОЗУ, SSD) filled to
 // their load, orange from 75 and red from 90; an unknown load shows only the empty track.
+QImage renderLoadIcon(const LoadBars& bars, int side, double devicePixelRatio);
 QImage renderLoadIcon(const std::array<std::optional<double>, 4>& loads, int side,
                       double devicePixelRatio);
 

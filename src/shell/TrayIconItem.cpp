@@ -28,11 +28,12 @@ void TrayIconItem::setTitle(const StatusTitle& title) {
         plain_ = title.plain;
         icon_.setToolTip(QString::fromStdString(plain_));
     }
-    if (title.loads != loads_ || !shown_) {
-        loads_ = title.loads;
+    const LoadBars bars = loadBars(title.loads);
+    if (bars != bars_ || !shown_) {
+        bars_ = bars;
         QIcon icon;
         for (int side : {16, 22, 24, 32, 48}) {
-            icon.addPixmap(QPixmap::fromImage(renderLoadIcon(loads_, side, 1.0)));
+            icon.addPixmap(QPixmap::fromImage(renderLoadIcon(bars_, side, 1.0)));
         }
         icon_.setIcon(icon);
     }

@@ -20,7 +20,7 @@ class TrayIconItem final : public StatusItem {
   private:
     QSystemTrayIcon icon_;
     std::string plain_;
-    std::array<std::optional<double>, 4> loads_{};
+    LoadBars bars_{};
     bool shown_ = false;
 };
 

@@ -5,16 +5,31 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/LinuxHost.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppIcon.h"
+#include "shell/AppService.h"
 #include "shell/DisplayCheck.h"
 #include "shell/QtRunLoop.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusItemChooser.h"
+#include "shell/TitleCommand.h"
 
 int main(int argc, char** argv) {
+    const auto commandLine =
+        zorvik::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (commandLine.mode) {
+        case zorvik::CommandLine::Mode::invalid:
+            std::fprintf(stderr, "zorvik: %s\n", commandLine.error.c_str());
+            return 2;
+        case zorvik::CommandLine::Mode::title:
+            return zorvik::runTitleCommand(argc, argv, commandLine);
+        case zorvik::CommandLine::Mode::run:
+            break;
+    }
+
     const auto environment = zorvik::SessionEnvironment::current();
     if (const auto problem = zorvik::missingDisplayMessage(environment, zorvik::socketExists)) {
         std::fprintf(stderr, "%s\n", problem->c_str());
@@ -48,6 +63,12 @@ int main(int argc, char** argv) {
                 delegate.setStatusItem(std::move(item));
             }
         });
+    // The application's own interface; a presenter (our GNOME Shell extension) that
+    // registers there replaces the status item until it goes.
+    zorvik::AppService service(QDBusConnection::sessionBus());
+    delegate.attachService(service);
+    QObject::connect(&service, &zorvik::AppService::presenterChanged, &chooser,
+                     &zorvik::StatusItemChooser::setPresenterConnected);
     chooser.start();
     const int status = QApplication::exec();
     // The store lives until the process ends: a process scan may still be running on its

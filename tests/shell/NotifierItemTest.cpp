@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include "shell/AppDelegate.h"
 #include "shell/StatusItemChooser.h"
@@ -48,6 +49,15 @@ class FakeWatcher final : public QObject, protected QDBusContext {
     void StatusNotifierItemRegistered(const QString& service);
     void StatusNotifierItemUnregistered(const QString& service);
     void StatusNotifierHostRegistered();
+};
+
+// The item's signals as a host on the bus receives them.
+class ItemSignals final : public QObject {
+    Q_OBJECT
+  public:
+    QStringList received;
+  public slots:
+    void onSignal(const QDBusMessage& message) { received << message.member(); }
 };
 
 namespace {
@@ -275,6 +285,229 @@ TEST_F(NotifierItemTest, MenuLayoutListsTheFourEntriesInOrder) {
          {1, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
     ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.count() == 1; }, waitMs));
     EXPECT_EQ(chosen.first().first().value<StatusItem::Command>(), StatusItem::Command::settings);
+}
+
+// Every member of both objects, as "interface.member(in-types)->(out-types)" for methods and
+// "interface.member(types)" for signals, read from the introspection data hosts read.
+QStringList introspectedMembers(const QString& xml) {
+    QStringList members;
+    QXmlStreamReader reader(xml);
+    QString interface, member, in, out;
+    bool isSignal = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const auto name = reader.name();
+        if (reader.isStartElement()) {
+            const auto attributes = reader.attributes();
+            if (name == QLatin1String("interface")) {
+                interface = attributes.value(QLatin1String("name")).toString();
+            } else if (name == QLatin1String("method") || name == QLatin1String("signal")) {
+                member = attributes.value(QLatin1String("name")).toString();
+                isSignal = name == QLatin1String("signal");
+                in.clear();
+                out.clear();
+            } else if (name == QLatin1String("arg")) {
+                const bool isOut =
+                    attributes.value(QLatin1String("direction")) == QLatin1String("out");
+                (isOut ? out : in) +=
+                    attributes.value(QLatin1String("type")).toString() + QLatin1Char(' ');
+            } else if (name == QLatin1String("property")) {
+                members << QStringLiteral("%1.%2 %3")
+                               .arg(interface, attributes.value(QLatin1String("name")).toString(),
+                                    attributes.value(QLatin1String("type")).toString());
+            }
+        } else if (reader.isEndElement() &&
+                   (name == QLatin1String("method") || name == QLatin1String("signal"))) {
+            members << QStringLiteral("%1.%2(%3)%4")
+                           .arg(interface, member, (isSignal ? in + out : in).trimmed(),
+                                isSignal ? QString() : QStringLiteral("->(%1)").arg(out.trimmed()));
+        }
+    }
+    return members;
+}
+
+TEST_F(NotifierItemTest, ExportsEveryMemberWithTheProtocolTypes) {
+    makeItem();
+    QStringList members;
+    for (const char* path : {NotifierItem::itemPath, NotifierItem::menuPath}) {
+        const QDBusMessage reply =
+            call(QString::fromLatin1(path), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                 QStringLiteral("Introspect"));
+        ASSERT_EQ(reply.arguments().size(), 1);
+        members << introspectedMembers(reply.arguments().first().toString());
+    }
+    const QString item = QStringLiteral("org.kde.StatusNotifierItem.");
+    const QString menu = QStringLiteral("com.canonical.dbusmenu.");
+    const QStringList expected = {
+        item + "Activate(i i)->()",
+        item + "SecondaryActivate(i i)->()",
+        item + "ContextMenu(i i)->()",
+        item + "Scroll(i s)->()",
+        item + "ProvideXdgActivationToken(s)->()",
+        item + "NewTitle()",
+        item + "NewIcon()",
+        item + "NewToolTip()",
+        item + "NewStatus(s)",
+        item + "XAyatanaNewLabel(s s)",
+        item + "IconPixmap a(iiay)",
+        item + "ToolTip (sa(iiay)ss)",
+        item + "Menu o",
+        menu + "GetLayout(i i as)->(u (ia{sv}av))",
+        menu + "GetGroupProperties(ai as)->(a(ia{sv}))",
+        menu + "GetProperty(i s)->(v)",
+        menu + "Event(i s v u)->()",
+        menu + "EventGroup(a(isvu))->(ai)",
+        menu + "AboutToShow(i)->(b)",
+        menu + "AboutToShowGroup(ai)->(ai ai)",
+        menu + "ItemsPropertiesUpdated(a(ia{sv}) a(ias))",
+        menu + "LayoutUpdated(u i)",
+        menu + "ItemActivationRequested(i u)",
+        menu + "Version u",
+    };
+    for (const QString& member : expected) {
+        EXPECT_TRUE(members.contains(member)) << member.toStdString() << " is not in\n"
+                                              << members.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Each method called as the hosts call it: XFCE's menu library sends EventGroup and
+// AboutToShowGroup, MATE's and GNOME's send Event; all read GetLayout and GetGroupProperties.
+TEST_F(NotifierItemTest, AnswersEveryMethodAsTheHostsCallIt) {
+    NotifierItem& item = makeItem();
+    registerDBusTypes();
+    QSignalSpy chosen(&item, &StatusItem::commandChosen);
+    QSignalSpy clicked(&item, &StatusItem::clicked);
+    QSignalSpy menuAsked(&item, &StatusItem::contextMenuRequested);
+    const QString dbusmenu = QStringLiteral("com.canonical.dbusmenu");
+    const QString sni = QStringLiteral("org.kde.StatusNotifierItem");
+    const auto empty = QVariant::fromValue(QDBusVariant(QString()));
+
+    // EventGroup: "Настройки…" and "О Zorvik" in one call; an unknown id comes back as an error.
+    const QList<MenuEvent> events = {{1, QStringLiteral("clicked"), QDBusVariant(0), 0},
+                                     {2, QStringLiteral("clicked"), QDBusVariant(0), 0},
+                                     {42, QStringLiteral("clicked"), QDBusVariant(0), 0}};
+    QDBusMessage reply = call(NotifierItem::menuPath, dbusmenu, QStringLiteral("EventGroup"),
+                              {QVariant::fromValue(events)});
+    ASSERT_EQ(reply.arguments().size(), 1);
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().first()), QList<int>{42});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.count() == 2; }, waitMs));
+    EXPECT_EQ(chosen.at(0).first().value<StatusItem::Command>(), StatusItem::Command::settings);
+    EXPECT_EQ(chosen.at(1).first().value<StatusItem::Command>(), StatusItem::Command::about);
+
+    reply = call(NotifierItem::menuPath, dbusmenu, QStringLiteral("AboutToShowGroup"),
+                 {QVariant::fromValue(QList<int>{0, 4, 9})});
+    ASSERT_EQ(reply.arguments().size(), 2);
+    EXPECT_TRUE(qdbus_cast<QList<int>>(reply.arguments().at(0)).isEmpty());  // nothing to update
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().at(1)), QList<int>{9});
+
+    reply = call(NotifierItem::menuPath, dbusmenu, QStringLiteral("AboutToShow"), {0});
+    ASSERT_EQ(reply.arguments().size(), 1);
+    EXPECT_FALSE(reply.arguments().first().toBool());
+
+    call(NotifierItem::menuPath, dbusmenu, QStringLiteral("Event"),
+         {4, QStringLiteral("clicked"), empty, 0u});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen.count() == 3; }, waitMs));
+    EXPECT_EQ(chosen.at(2).first().value<StatusItem::Command>(), StatusItem::Command::quit);
+    // Hovering an entry is an event too, and chooses nothing.
+    call(NotifierItem::menuPath, dbusmenu, QStringLiteral("Event"),
+         {1, QStringLiteral("hovered"), empty, 0u});
+
+    reply = call(NotifierItem::menuPath, dbusmenu, QStringLiteral("GetLayout"),
+                 {0, -1, QStringList{QStringLiteral("label")}});
+    ASSERT_EQ(reply.arguments().size(), 2);
+    MenuLayoutItem root;
+    reply.arguments().at(1).value<QDBusArgument>() >> root;
+    ASSERT_EQ(root.children.size(), 4);
+    EXPECT_EQ(root.children[3].properties.value(QStringLiteral("label")).toString(),
+              QStringLiteral("Выход"));
+    EXPECT_FALSE(root.children[3].properties.contains(QStringLiteral("enabled")));
+
+    reply = call(NotifierItem::menuPath, dbusmenu, QStringLiteral("GetGroupProperties"),
+                 {QVariant::fromValue(QList<int>{1, 3, 7}), QStringList()});
+    ASSERT_EQ(reply.arguments().size(), 1);
+    const auto group = qdbus_cast<QList<MenuItemProperties>>(reply.arguments().first());
+    ASSERT_EQ(group.size(), 2);  // 7 does not exist
+    EXPECT_EQ(group[0].properties.value(QStringLiteral("label")).toString(),
+              QStringLiteral("Настройки…"));
+    EXPECT_EQ(group[1].properties.value(QStringLiteral("type")).toString(),
+              QStringLiteral("separator"));
+
+    reply = call(NotifierItem::menuPath, dbusmenu, QStringLiteral("GetProperty"),
+                 {2, QStringLiteral("label")});
+    ASSERT_EQ(reply.arguments().size(), 1);
+    EXPECT_EQ(reply.arguments().first().value<QDBusVariant>().variant().toString(),
+              QStringLiteral("О Zorvik"));
+
+    call(NotifierItem::itemPath, sni, QStringLiteral("Activate"), {800, 12});
+    call(NotifierItem::itemPath, sni, QStringLiteral("SecondaryActivate"), {801, 12});
+    call(NotifierItem::itemPath, sni, QStringLiteral("ContextMenu"), {802, 12});
+    call(NotifierItem::itemPath, sni, QStringLiteral("Scroll"), {3, QStringLiteral("vertical")});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clicked.count() == 2 && menuAsked.count() == 1; }, waitMs));
+    EXPECT_EQ(chosen.count(), 3);  // scrolling chooses nothing
+}
+
+// What the host hears after a second title, one tick after a first.
+TEST_F(NotifierItemTest, SignalsOnlyWhatAPersonCanSeeChange) {
+    struct Case {
+        const char* name;
+        StatusTitle second;
+        double after;  // seconds between the two titles
+        QStringList heard;
+    };
+    const StatusTitle first = makeStatusTitle(40, 10, 50, 63);
+    const QStringList textOnly = {"NewToolTip", "XAyatanaNewLabel"};
+    const std::vector<Case> cases = {
+        {"unchanged figures", makeStatusTitle(40, 10, 50, 63), 1.0, {}},
+        {"a change below one pixel of the glyph and the rounding",
+         makeStatusTitle(40.3, 10.2, 50.1, 62.9),
+         1.0,
+         {}},
+        {"a change the text shows but the bars do not", makeStatusTitle(41, 10, 50, 63), 1.0,
+         textOnly},
+        {"a bar that crosses into orange", makeStatusTitle(75, 10, 50, 63), 1.0,
+         QStringList{"NewIcon"} + textOnly},
+        {"a label change sooner than a tick is held back",
+         makeStatusTitle(41, 10, 50, 63),
+         0.3,
+         {"NewToolTip"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double now = 100;
+        item_ = std::make_unique<NotifierItem>(*itemBus_, false, runtime_.path(),
+                                               [&now] { return now; });
+        ItemSignals heard;
+        for (const char* name : {"NewIcon", "NewToolTip", "XAyatanaNewLabel", "NewTitle",
+                                 "NewStatus", "NewAttentionIcon", "NewOverlayIcon"}) {
+            ASSERT_TRUE(hostBus_->connect(item_->serviceName(), NotifierItem::itemPath,
+                                          QStringLiteral("org.kde.StatusNotifierItem"),
+                                          QString::fromLatin1(name), &heard,
+                                          SLOT(onSignal(QDBusMessage))));
+        }
+        item_->setTitle(first);
+        // Signals come before the answer to a later call from the same sender.
+        itemProperties();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heard.received.size() >= 3; }, waitMs));
+        heard.received.clear();
+
+        now += c.after;
+        item_->setTitle(c.second);
+        itemProperties();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(heard.received, c.heard) << heard.received.join(' ').toStdString();
+        heard.received.clear();
+        if (c.after < NotifierItem::labelInterval) {
+            // The held-back label goes out with the next tick's title.
+            now += 1.0;
+            item_->setTitle(c.second);
+            itemProperties();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(heard.received, QStringList{"XAyatanaNewLabel"});
+            EXPECT_EQ(item_->label(), QString::fromStdString(c.second.plain));
+        }
+        item_.reset();
+    }
 }
 
 TEST_F(NotifierItemTest, RegistersAgainWhenTheWatcherRestarts) {

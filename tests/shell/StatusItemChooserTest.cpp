@@ -33,3 +33,22 @@ TEST(StatusItemChooser, WideIconsOnGnomeFamilyShells) {
 
 }  // namespace
 }  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST(X11TrayWatcher, TrayOfTheDisplaysScreen) {
+    const std::pair<const char*, int> cases[] = {
+        {":0", 0},        {":1.2", 2}, {"host:10.1", 1}, {"unix:3", 0},
+        {"[::1]:0.1", 1}, {"", 0},     {":0.x", 0},      {":1.-3", 0},
+    };
+    for (const auto& [display, screen] : cases) {
+        EXPECT_EQ(X11TrayWatcher::screenOfDisplay(QString::fromLatin1(display)), screen) << display;
+    }
+    // Off X11 (here: offscreen) there is no tray, and nothing breaks.
+    X11TrayWatcher watcher;
+    EXPECT_FALSE(watcher.trayPresent());
+}
+
+}  // namespace
+}  // namespace zorvik

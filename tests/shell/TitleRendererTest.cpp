@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <limits>
 
 #include "views/Toolkit.h"
 
@@ -107,6 +108,42 @@ TEST(TitleRenderer, LoadIconBarsFollowTheLoads) {
     const QColor top = icon.pixelColor(static_cast<int>(icon.width() * 0.85), icon.height() / 2);
     EXPECT_GT(top.red(), 200);
     EXPECT_LT(top.green(), 120);
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST(TitleRenderer, LoadBarsChangeOnlyWithWhatTheIconShows) {
+    using Loads = std::array<std::optional<double>, 4>;
+    struct Case {
+        const char* name;
+        Loads a, b;
+        bool same;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"less than a pixel row", {40.0, 10.0, 50.0, 63.0}, {41.0, 11.0, 51.0, 62.0}, true},
+        {"a pixel row", {40.0, 10.0, 50.0, 63.0}, {47.0, 10.0, 50.0, 63.0}, false},
+        {"orange from 75", {74.9, 0.0, 0.0, 0.0}, {75.0, 0.0, 0.0, 0.0}, false},
+        {"red from 90 in the same row", {89.9, 0.0, 0.0, 0.0}, {90.0, 0.0, 0.0, 0.0}, false},
+        {"idle keeps a sliver", {0.0, 0.0, 0.0, 0.0}, {2.0, 0.0, 0.0, 0.0}, true},
+        {"not a number reads as idle", {nan, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, 0.0}, true},
+        {"above 100 is full", {100.0, 0.0, 0.0, 0.0}, {250.0, 0.0, 0.0, 0.0}, true},
+        {"an unknown GPU is no bar", {0.0, std::nullopt, 0.0, 0.0}, {0.0, 0.0, 0.0, 0.0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(loadBars(c.a) == loadBars(c.b), c.same);
+        // Equal bars are equal pixels, at every size the hosts ask for.
+        for (int side : {22, 44}) {
+            EXPECT_EQ(renderLoadIcon(c.a, side, 1.0) == renderLoadIcon(c.b, side, 1.0), c.same);
+        }
+    }
+    EXPECT_EQ(loadBars({0.0, 0.0, 0.0, 0.0})[0]->level, 1);
+    EXPECT_EQ(loadBars({100.0, 0.0, 0.0, 0.0})[0]->level, LoadBar::levels);
 }
 
 }  // namespace

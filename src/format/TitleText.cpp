@@ -1,0 +1,161 @@
+#include "format/TitleText.h"
+
+#include <cstdio>
+
+namespace zorvik {
+
+namespace {
+
+std::string escapeMarkup(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string escapeJson(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+                    out += code;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+// Labels small and dimmed in the bar's own text colour; values semibold with tabular digits,
+// orange and red in the colours the panel uses on dark and light bars alike.
+std::string pangoMarkup(const std::vector<TitleRun>& runs) {
+    std::string out;
+    for (const auto& run : runs) {
+        const std::string text = escapeMarkup(run.text);
+        switch (run.style) {
+            case TitleRunStyle::separator:
+                out += text;
+                break;
+            case TitleRunStyle::label:
+                out +=
+                    "<span size=\"small\" weight=\"semibold\" fgalpha=\"60%\">" + text + "</span>";
+                break;
+            case TitleRunStyle::value: {
+                std::string colour;
+                if (run.color == TitleColor::red) colour = " foreground=\"#FF453A\"";
+                if (run.color == TitleColor::orange) colour = " foreground=\"#FF9F0A\"";
+                out += "<span weight=\"semibold\" font_features=\"tnum\"" + colour + ">" + text +
+                       "</span>";
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The strongest value colour: a bar can style the whole module by it.
+std::string_view alertClass(const std::vector<TitleRun>& runs) {
+    bool orange = false;
+    for (const auto& run : runs) {
+        if (run.style != TitleRunStyle::value) continue;
+        if (run.color == TitleColor::red) return "red";
+        if (run.color == TitleColor::orange) orange = true;
+    }
+    return orange ? "orange" : "normal";
+}
+
+}  // namespace
+
+std::optional<TitleFormat> titleFormatNamed(std::string_view name) {
+    if (name == "plain") return TitleFormat::plain;
+    if (name == "pango") return TitleFormat::pango;
+    if (name == "json") return TitleFormat::json;
+    return std::nullopt;
+}
+
+std::string_view titleColorName(TitleColor color) {
+    switch (color) {
+        case TitleColor::secondary:
+            return "secondary";
+        case TitleColor::primary:
+            return "primary";
+        case TitleColor::orange:
+            return "orange";
+        case TitleColor::red:
+            return "red";
+    }
+    return "primary";
+}
+
+std::optional<TitleColor> titleColorNamed(std::string_view name) {
+    for (auto color :
+         {TitleColor::secondary, TitleColor::primary, TitleColor::orange, TitleColor::red}) {
+        if (titleColorName(color) == name) return color;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<TitleRun>> runsFromRoles(
+    const std::vector<std::pair<std::string, std::string>>& runs) {
+    std::vector<TitleRun> result;
+    for (const auto& [text, role] : runs) {
+        const auto color = titleColorNamed(role);
+        if (!color) return std::nullopt;
+        TitleRunStyle style = TitleRunStyle::value;
+        if (*color == TitleColor::secondary) {
+            style = TitleRunStyle::label;
+        } else if (text.find_first_not_of(' ') == std::string::npos) {
+            style = TitleRunStyle::separator;
+        }
+        result.push_back({text, style, *color});
+    }
+    return result;
+}
+
+std::string formatTitle(const std::vector<TitleRun>& runs, TitleFormat format) {
+    switch (format) {
+        case TitleFormat::plain:
+            return plainTitle(runs);
+        case TitleFormat::pango:
+            return pangoMarkup(runs);
+        case TitleFormat::json:
+            return "{\"text\":\"" + escapeJson(pangoMarkup(runs)) + "\",\"tooltip\":\"" +
+                   escapeJson(plainTitle(runs)) + "\",\"class\":\"" +
+                   std::string(alertClass(runs)) + "\"}";
+    }
+    return plainTitle(runs);
+}
+
+}  // namespace zorvik

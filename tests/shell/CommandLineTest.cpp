@@ -1,0 +1,45 @@
+#include "shell/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace zorvik {
+namespace {
+
+TEST(CommandLine, OptionsOfTheTitleCommand) {
+    using Mode = CommandLine::Mode;
+    struct Case {
+        std::vector<std::string> arguments;
+        Mode mode;
+        bool follow;
+        TitleFormat format;
+    };
+    const Case cases[] = {
+        {{}, Mode::run, false, TitleFormat::plain},
+        {{"--title"}, Mode::title, false, TitleFormat::plain},
+        {{"--title", "--follow"}, Mode::title, true, TitleFormat::plain},
+        {{"--title", "--format", "pango"}, Mode::title, false, TitleFormat::pango},
+        {{"--format=json", "--follow", "--title"}, Mode::title, true, TitleFormat::json},
+        {{"--title", "--format", "xml"}, Mode::invalid, false, TitleFormat::plain},
+        {{"--title", "--format"}, Mode::invalid, false, TitleFormat::plain},
+        {{"--follow"}, Mode::invalid, false, TitleFormat::plain},
+        {{"--format", "json"}, Mode::invalid, false, TitleFormat::plain},
+        {{"--title", "extra"}, Mode::invalid, false, TitleFormat::plain},
+        {{"-t"}, Mode::invalid, false, TitleFormat::plain},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.arguments) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.mode, c.mode);
+        EXPECT_EQ(line.error.empty(), c.mode != Mode::invalid);
+        if (c.mode == Mode::invalid) continue;
+        EXPECT_EQ(line.follow, c.follow);
+        EXPECT_EQ(line.format, c.format);
+    }
+    EXPECT_EQ(parseCommandLine({"--title", "--format", "xml"}).error,
+              "Неизвестный формат «xml»: plain, pango или json");
+}
+
+}  // namespace
+}  // namespace zorvik
