@@ -174,8 +174,10 @@ std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const C
         if (!buildList) continue;
 
         if (!info.path) {
-            if (auto path = host_.executablePath(entry.pid); path && !path->empty())
-                info.path = repairedUTF8(*path);
+            if (auto path = host_.executablePath(entry.pid)) {
+                if (const auto onDisk = pathOnDisk(*path); !onDisk.empty())
+                    info.path = repairedUTF8(onDisk);
+            }
         }
         if (info.path && !info.path->empty()) {
             info.name = lastPathComponent(*info.path);
