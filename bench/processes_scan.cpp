@@ -57,7 +57,8 @@ double secondsSince(Clock::time_point start) {
 double psRunSeconds(platform::Host& host, int runs) {
     const auto start = Clock::now();
     for (int i = 0; i < runs; ++i) {
-        auto output = host.runCommand(std::string(psProgram), psArguments, {{"LC_ALL", "C"}});
+        auto output = host.runCommand(std::string(psProgram), psArguments, {{"LC_ALL", "C"}},
+                                      ProcessScanner::psTimeLimit);
         benchmark::DoNotOptimize(output);
     }
     return secondsSince(start) / runs;

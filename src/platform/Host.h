@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,6 +48,7 @@ struct ProcessUsage {
     std::uint64_t cpuTime = 0;               // user + system, in clock ticks (see tickToNanos)
     std::uint64_t footprint = 0;             // resident bytes
     std::optional<std::uint64_t> diskBytes;  // read + written; absent when not readable
+    std::uint64_t readAt = 0;  // when these counters were read, on the bootTimeNanos() clock
 };
 
 // One entry of the kernel's process table.
@@ -56,6 +58,7 @@ struct ProcessEntry {
     std::uint32_t uid = 0;        // effective user id
     std::uint64_t startTime = 0;  // start time in clock ticks after boot; tells a reused pid apart
     std::optional<ProcessUsage> usage;  // absent when the counters could not be read
+    std::int32_t parentPid = 0;
 };
 
 struct CommandOutput {
@@ -89,8 +92,14 @@ class Host {
 
     // Monotonic clock in nanoseconds.
     virtual std::uint64_t monotonicNanos() = 0;
+    // Nanoseconds since boot, time asleep included: the clock that process start times and
+    // the table's read times count on.
+    virtual std::uint64_t bootTimeNanos() = 0;
+    // Blocks the calling thread for about `duration`.
+    virtual void sleepFor(std::chrono::nanoseconds duration) = 0;
 
-    // Processes: absent when the table could not be read at all.
+    // Processes: absent when the table could not be read at all. Each process's counters
+    // carry the moment they were read: a long pass over a busy table is no single instant.
     virtual std::optional<std::vector<ProcessEntry>> processTable() = 0;
     // The executable link's text as the kernel gives it ("… (deleted)" included).
     virtual std::optional<std::string> executablePath(std::int32_t pid) = 0;
@@ -99,11 +108,13 @@ class Host {
     virtual std::uint32_t realUid() = 0;
 
     // Runs a program with the given arguments (no shell), the own environment plus the
-    // given overrides, stdout captured to the end and stderr discarded. Absent when it
-    // could not be started.
+    // given overrides, stdout captured to the end and stderr discarded. A program still
+    // running after `timeLimit` is killed and reaped, and its output is not used. Absent when
+    // it could not be started or did not finish in time.
     virtual std::optional<CommandOutput> runCommand(
         const std::string& program, const std::vector<std::string>& arguments,
-        const std::vector<std::pair<std::string, std::string>>& environmentOverrides) = 0;
+        const std::vector<std::pair<std::string, std::string>>& environmentOverrides,
+        std::chrono::nanoseconds timeLimit) = 0;
 
     // Sends SIGKILL to `pid` only while it is the process that started at `startTime`
     // (a pid reused by another process is never signalled); returns 0 on success, else the

@@ -13,9 +13,10 @@ namespace zorvik {
 // The parsed output of one ps run, by pid.
 using PSSnapshot = std::unordered_map<std::int32_t, PSEntry>;
 
-// The ps command line: every process, four headerless columns, the executable path last.
+// The ps command line: every process, four headerless columns, the executable path last,
+// at full width whatever COLUMNS or the terminal say.
 inline constexpr std::string_view psProgram = "/bin/ps";
-inline const std::vector<std::string> psArguments = {"-axo", "pid=,%cpu=,rss=,exe="};
+inline const std::vector<std::string> psArguments = {"-axwwo", "pid=,%cpu=,rss=,exe="};
 
 // Parses ps output: one process per line, "pid %cpu rss-in-KiB path", columns separated
 // by runs of spaces, the path being the rest of the line (it may hold spaces). Lines that

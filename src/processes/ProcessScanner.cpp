@@ -1,68 +1,116 @@
 #include "processes/ProcessScanner.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "processes/ProcessText.h"
 
 namespace zorvik {
 
-ProcessScanner::ProcessScanner(platform::Host& host)
-    : host_(host), tickToNanos_(host.tickToNanos()) {}
+namespace {
 
-PSSnapshot ProcessScanner::loadPSSnapshot(platform::Host& host) {
-    const auto result = host.runCommand(std::string(psProgram), psArguments, {{"LC_ALL", "C"}});
+constexpr double nanosPerSecond = 1'000'000'000.0;
+
+}  // namespace
+
+ProcessScanner::ProcessScanner(platform::Host& host, std::string psProgram)
+    : host_(host), psProgram_(std::move(psProgram)), tickToNanos_(host.tickToNanos()) {}
+
+PSSnapshot ProcessScanner::loadPSSnapshot(platform::Host& host, const std::string& program) {
+    const auto result = host.runCommand(program, psArguments, {{"LC_ALL", "C"}}, psTimeLimit);
     if (!result || result->exitStatus != 0) return {};
     return parsePSOutput(result->standardOutput);
 }
 
-const PSSnapshot& ProcessScanner::psSnapshot(std::uint64_t now) {
-    static const PSSnapshot none;
-    if (cachedPS_ && now - cachedPS_->timestamp < psRefreshInterval) return cachedPS_->entries;
-    auto entries = loadPSSnapshot(host_);
+bool ProcessScanner::psCachedFor(std::uint64_t time) const {
+    return cachedPS_ && time - cachedPS_->timestamp < psRefreshInterval;
+}
+
+const ProcessScanner::CachedPS* ProcessScanner::psSnapshot() {
+    if (psCachedFor(host_.bootTimeNanos())) return &*cachedPS_;
+    return runPS();
+}
+
+const ProcessScanner::CachedPS* ProcessScanner::runPS() {
+    const std::uint64_t now = host_.bootTimeNanos();
+    auto entries = loadPSSnapshot(host_, psProgram_);
     // A failed run is used for this scan only; an older snapshot stays in the cache.
-    if (entries.empty()) return none;
+    if (entries.empty()) return nullptr;
     cachedPS_ = CachedPS{now, std::move(entries)};
-    return cachedPS_->entries;
+    return &*cachedPS_;
+}
+
+bool ProcessScanner::followsRecentRead(std::uint64_t now) const {
+    // A clock going backwards counts as a long pause.
+    return previousReadEnd_ != 0 && now >= previousReadEnd_ &&
+           now - previousReadEnd_ <= historyLifetime;
 }
 
 std::vector<ProcInfo> ProcessScanner::sample() {
+    if (followsRecentRead(host_.bootTimeNanos())) return scan(true, std::nullopt);
+    scan(false, nullptr);
+    // ps, when it is due, runs in the pause between the two reads.
+    const std::uint64_t baselineRead = host_.bootTimeNanos();
+    const CachedPS* ps = psSnapshot();
+    const std::uint64_t spent = host_.bootTimeNanos() - baselineRead;
+    const auto pause = static_cast<std::uint64_t>(baselineInterval.count());
+    if (spent < pause) host_.sleepFor(std::chrono::nanoseconds(pause - spent));
+    return scan(true, ps);
+}
+
+void ProcessScanner::refreshPSAhead(std::chrono::nanoseconds nextScan) {
+    const std::uint64_t now = host_.bootTimeNanos();
+    if (!psCachedFor(now + static_cast<std::uint64_t>(nextScan.count()))) runPS();
+}
+
+std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const CachedPS*> givenPS) {
+    const std::uint64_t readStart = host_.bootTimeNanos();
     const auto table = host_.processTable();
-    // The table carries every process's counters, so this is the moment they were read.
-    // It is taken before ps runs: the time ps takes (every 15 s) must not stretch this
-    // scan's interval and shrink the next one.
-    const std::uint64_t now = host_.monotonicNanos();
-    const auto& ps = psSnapshot(now);
+    const std::uint64_t readEnd = host_.bootTimeNanos();
 
-    const std::uint64_t elapsed = previousTimestamp_ == 0 ? 0 : now - previousTimestamp_;
-    previousTimestamp_ = now;
-    // A clock that went backwards wraps to a huge gap and is treated as stale too.
-    if (elapsed > historyLifetime) {
-        previousCPUTicks_.clear();
-        previousDiskBytes_.clear();
-        seeded_ = false;
-    }
-    const bool canCompare = elapsed != 0 && seeded_;
-    const double elapsedNanos = static_cast<double>(elapsed);
+    // Counters from before a long pause say nothing about now.
+    const bool recent = followsRecentRead(readStart);
+    if (!recent) history_.clear();
 
-    const auto previousValue = [&](const History& history, std::int32_t pid,
-                                   std::uint64_t startTime,
-                                   std::uint64_t value) -> std::optional<std::uint64_t> {
-        if (!canCompare) return std::nullopt;
-        const auto it = history.find(pid);
-        if (it == history.end() || it->second.startTime != startTime || it->second.value > value)
-            return std::nullopt;
-        return it->second.value;
+    // Start times count whole clock ticks, rounded down. A process started in a tick at or
+    // after the one in which the previous read began is new since that read; one started in a
+    // tick before the one in which ps started certainly ran when ps did.
+    const auto toTick = [this](std::uint64_t nanos) {
+        return tickToNanos_ > 0
+                   ? static_cast<std::uint64_t>(static_cast<double>(nanos) / tickToNanos_)
+                   : 0;
     };
+    constexpr auto never = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t newSinceTick = recent ? toTick(previousReadStart_) : never;
+    // ps, when it is due and was not run before, runs after the read: its time is no part of
+    // any process's interval.
+    const CachedPS* ps = givenPS ? *givenPS : buildList ? psSnapshot() : nullptr;
+    const std::uint64_t psTick = ps ? toTick(ps->timestamp) : 0;
 
-    History cpuTicks;
-    History diskBytes;
+    // Children that were reaped since the previous read: the kernel adds their lifetime
+    // bytes to their parent's counter. What the child had when last read was already shown
+    // as its own, so it is deducted from the parent's increase.
+    std::unordered_map<std::int32_t, std::uint64_t> current;
+    std::unordered_map<std::int32_t, std::uint64_t> reapedBytes;
+    if (table) {
+        current.reserve(table->size());
+        for (const auto& entry : *table) current.emplace(entry.pid, entry.startTime);
+    }
+    for (const auto& [pid, record] : history_) {
+        const auto it = current.find(pid);
+        const bool gone = it == current.end() || it->second != record.startTime;
+        if (gone && record.diskBytes) reapedBytes[record.parentPid] += *record.diskBytes;
+    }
+
+    History next;
     std::vector<ProcInfo> result;
     const std::int32_t ownPid = host_.ownPid();
     const std::uint32_t realUid = host_.realUid();
     if (table) {
-        result.reserve(table->size());
-        cpuTicks.reserve(table->size());
-        diskBytes.reserve(table->size());
+        next.reserve(table->size());
+        if (buildList) result.reserve(table->size());
     }
 
     const std::vector<platform::ProcessEntry> noEntries;
@@ -72,31 +120,58 @@ std::vector<ProcInfo> ProcessScanner::sample() {
         ProcInfo info;
         info.pid = entry.pid;
         info.startTime = entry.startTime;
-        if (const auto it = ps.find(entry.pid); it != ps.end()) {
-            info.cpu = it->second.cpu;
-            info.memory = it->second.rss;
-            info.path = it->second.path;
+        // A ps row belongs to whoever held the pid when ps ran: not to a later process.
+        if (ps && entry.startTime < psTick) {
+            if (const auto it = ps->entries.find(entry.pid); it != ps->entries.end()) {
+                info.cpu = it->second.cpu;
+                info.memory = it->second.rss;
+                info.path = it->second.path;
+            }
         }
 
         if (const auto& usage = entry.usage) {
-            if (const auto before =
-                    previousValue(previousCPUTicks_, entry.pid, entry.startTime, usage->cpuTime)) {
-                info.cpu = static_cast<double>(usage->cpuTime - *before) * tickToNanos_ /
-                           elapsedNanos * 100.0;
-            }
-            cpuTicks[entry.pid] = {entry.startTime, usage->cpuTime};
-
-            if (usage->footprint != 0) info.memory = usage->footprint;
-
-            if (usage->diskBytes) {
-                if (const auto before = previousValue(previousDiskBytes_, entry.pid,
-                                                      entry.startTime, *usage->diskBytes)) {
-                    info.diskPerSec = static_cast<double>(*usage->diskBytes - *before) /
-                                      (elapsedNanos / 1'000'000'000.0);
+            Record record{entry.startTime,  entry.parentPid, usage->cpuTime,
+                          usage->diskBytes, usage->readAt,   0};
+            const auto before = history_.find(entry.pid);
+            const bool seen = before != history_.end() &&
+                              before->second.startTime == entry.startTime &&
+                              usage->readAt > before->second.readAt;
+            const double startNanos = static_cast<double>(entry.startTime) * tickToNanos_;
+            if (seen) {
+                const auto& previous = before->second;
+                const double seconds =
+                    static_cast<double>(usage->readAt - previous.readAt) / nanosPerSecond;
+                if (usage->cpuTime >= previous.cpuTime) {
+                    info.cpu = static_cast<double>(usage->cpuTime - previous.cpuTime) *
+                               tickToNanos_ / nanosPerSecond / seconds * 100.0;
                 }
-                diskBytes[entry.pid] = {entry.startTime, *usage->diskBytes};
+                if (usage->diskBytes && previous.diskBytes &&
+                    *usage->diskBytes >= *previous.diskBytes) {
+                    std::uint64_t increase = *usage->diskBytes - *previous.diskBytes;
+                    const auto reaped = reapedBytes.find(entry.pid);
+                    const std::uint64_t newlyReaped =
+                        reaped == reapedBytes.end() ? 0 : reaped->second;
+                    const std::uint64_t owed = previous.pendingReapedBytes + newlyReaped;
+                    const std::uint64_t deducted = std::min(increase, owed);
+                    increase -= deducted;
+                    // A child reaped after this process was read shows up in its counter
+                    // only at the next read: what is still owed of it waits one read.
+                    record.pendingReapedBytes = std::min(newlyReaped, owed - deducted);
+                    info.diskPerSec = static_cast<double>(increase) / seconds;
+                }
+            } else if (entry.startTime >= newSinceTick && usage->readAt > startNanos) {
+                // Started since the previous read: its whole life is recent.
+                const double age =
+                    (static_cast<double>(usage->readAt) - startNanos) / nanosPerSecond;
+                info.cpu = static_cast<double>(usage->cpuTime) * tickToNanos_ / nanosPerSecond /
+                           age * 100.0;
+                if (usage->diskBytes)
+                    info.diskPerSec = static_cast<double>(*usage->diskBytes) / age;
             }
+            next[entry.pid] = record;
+            if (usage->footprint != 0) info.memory = usage->footprint;
         }
+        if (!buildList) continue;
 
         if (!info.path) {
             if (auto path = host_.executablePath(entry.pid)) {
@@ -104,7 +179,6 @@ std::vector<ProcInfo> ProcessScanner::sample() {
                     info.path = repairedUTF8(onDisk);
             }
         }
-
         if (info.path && !info.path->empty()) {
             info.name = lastPathComponent(*info.path);
         } else {
@@ -117,9 +191,10 @@ std::vector<ProcInfo> ProcessScanner::sample() {
         result.push_back(std::move(info));
     }
 
-    previousCPUTicks_ = std::move(cpuTicks);
-    previousDiskBytes_ = std::move(diskBytes);
-    seeded_ = true;
+    history_ = std::move(next);
+    // An unreadable table leaves nothing to compare with: the next scan starts afresh.
+    previousReadStart_ = table ? readStart : 0;
+    previousReadEnd_ = table ? readEnd : 0;
     return result;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -14,49 +16,84 @@ namespace zorvik {
 // Builds the full process list with CPU share, memory and disk rate per process, from the
 // kernel's process table and counters and from a cached ps snapshot.
 //
-// Rates come from comparing each process's cumulative counters with the previous scan.
-// The history is keyed by pid and start time: a pid reused by a new process, or a counter
-// that went backwards, starts afresh instead of producing a giant rate.
+// Rates come from comparing each process's cumulative counters with the previous table
+// read, over the time between the two moments that process's counters were read. The
+// history is keyed by pid and start time: a pid reused by a new process, or a counter that
+// went backwards, starts afresh instead of producing a giant rate. A process with no
+// history that started after the previous table read gets its whole life's figures over its
+// age. ps fills in only where the kernel gives nothing to compare, and only for processes
+// that already ran when ps did.
 //
-// Not thread-safe: the store calls sample() from one background queue, one scan at a time.
+// Not thread-safe: the store calls it from one background queue, one scan at a time.
 class ProcessScanner final {
   public:
     // ps output is reused for this long before ps runs again.
     static constexpr std::uint64_t psRefreshInterval = 15'000'000'000;
-    // Counters older than this are not compared with: the next scan starts afresh.
+    // A ps still running after this long is killed; its output is not used.
+    static constexpr std::chrono::nanoseconds psTimeLimit = std::chrono::seconds(3);
+    // Counters are compared only when no more than this passed between the end of one table
+    // read and the start of the next; after a longer pause (the panel was closed) the scan
+    // starts afresh.
     static constexpr std::uint64_t historyLifetime = 5'000'000'000;
 
-    explicit ProcessScanner(platform::Host& host);
+    // `psProgram` is looked up by the host (under its root).
+    explicit ProcessScanner(platform::Host& host, std::string psProgram = "/bin/ps");
+
+    // Without a recent table read to compare with, a scan reads the table twice, this far
+    // apart, so that its figures are recent ones.
+    static constexpr std::chrono::nanoseconds baselineInterval = std::chrono::milliseconds(250);
 
     // Every process except pids 0 and 1 and the monitor itself, in kernel table order.
     // Never fails: an unreadable table gives an empty list.
     std::vector<ProcInfo> sample();
 
-    // Runs ps once and parses its output; empty when ps cannot start or fails.
-    static PSSnapshot loadPSSnapshot(platform::Host& host);
+    // Runs ps now if its cached output would be too old for a scan `nextScan` from now, so
+    // that scan does not wait for ps (which takes long on a busy machine).
+    void refreshPSAhead(std::chrono::nanoseconds nextScan);
+
+    // Runs ps once and parses its output; empty when ps cannot start, fails or hangs.
+    static PSSnapshot loadPSSnapshot(platform::Host& host,
+                                     const std::string& program = std::string(psProgram));
 
   private:
-    struct Counter {
+    // What the previous table read saw of one process.
+    struct Record {
         std::uint64_t startTime = 0;  // tells a reused pid apart
-        std::uint64_t value = 0;
+        std::int32_t parentPid = 0;
+        std::uint64_t cpuTime = 0;
+        std::optional<std::uint64_t> diskBytes;
+        std::uint64_t readAt = 0;
+        // Bytes of reaped children that may still arrive in this process's own counter
+        // (a child reaped after this process was read); deducted at the next read only.
+        std::uint64_t pendingReapedBytes = 0;
     };
-    using History = std::unordered_map<std::int32_t, Counter>;
+    using History = std::unordered_map<std::int32_t, Record>;
 
     struct CachedPS {
-        std::uint64_t timestamp = 0;  // when the snapshot was requested
+        std::uint64_t timestamp = 0;  // when ps was started
         PSSnapshot entries;
     };
 
-    // The ps snapshot for a scan at `now`: the cached one while younger than 15 s, else a
-    // fresh one, stamped with `now`. An empty result is never cached.
-    const PSSnapshot& psSnapshot(std::uint64_t now);
+    // Reads the table, builds the list when asked to, and keeps the counters as history.
+    // The list takes ps's rows from `givenPS`, or from psSnapshot() when none was given.
+    std::vector<ProcInfo> scan(bool buildList, std::optional<const CachedPS*> givenPS);
+    // Whether a table read starting at `now` may compare with the previous one.
+    bool followsRecentRead(std::uint64_t now) const;
+
+    // The ps snapshot for this scan: the cached one while younger than 15 s, else a fresh
+    // one. An empty result is never cached. Null when there is none.
+    const CachedPS* psSnapshot();
+    // Runs ps and caches its output unless empty; the snapshot, or null when empty.
+    const CachedPS* runPS();
+    // Whether the cached snapshot may still be used at `time`.
+    bool psCachedFor(std::uint64_t time) const;
 
     platform::Host& host_;
-    History previousCPUTicks_;
-    History previousDiskBytes_;
+    std::string psProgram_;
+    History history_;
     std::optional<CachedPS> cachedPS_;
-    std::uint64_t previousTimestamp_ = 0;  // 0 = never scanned
-    bool seeded_ = false;
+    std::uint64_t previousReadStart_ = 0;  // when the previous table read began; 0 = none
+    std::uint64_t previousReadEnd_ = 0;    // when it ended
     double tickToNanos_;
 };
 

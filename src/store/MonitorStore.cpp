@@ -123,13 +123,17 @@ void MonitorStore::refreshProcesses() {
     // The job keeps the store alive until its result is published, and hands its
     // reference on to the main thread so that the store is never released on the worker.
     processQueue_.submit([self = shared_from_this()]() mutable {
-        auto list = self->processScanner_.sample();
+        ProcessScanner& scanner = self->processScanner_;
+        auto list = scanner.sample();
         RunLoop& loop = self->runLoop_;
         loop.post([self = std::move(self), list = std::move(list)]() mutable {
             self->assign(self->processes_, std::move(list), StoreProperty::processes);
             self->scanScheduled_ = false;
             self->assign(self->isRefreshingProcesses_, false, StoreProperty::isRefreshingProcesses);
         });
+        // With the list out, ps runs now if the next refresh would otherwise wait for it.
+        // The scanner outlives this job: the store's destructor joins the queue first.
+        scanner.refreshPSAhead(processInterval);
     });
 }
 

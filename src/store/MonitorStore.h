@@ -154,7 +154,7 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     VolumeSampler volumeSampler_;
     DiskIOSampler diskIOSampler_;
     ProcessScanner processScanner_;
-    SerialQueue processQueue_;
+    SerialQueue processQueue_;  // after the scanner: destroyed (and joined) before it
     std::shared_ptr<TaskHandle> systemTimer_;
     std::shared_ptr<TaskHandle> processTimer_;
     std::shared_ptr<TaskHandle> messageTask_;

@@ -1,9 +1,5 @@
 #include "store/SerialQueue.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace zorvik {
 
 SerialQueue::SerialQueue() : worker_([this] { run(); }) {}
@@ -32,9 +28,11 @@ void SerialQueue::drain() {
 }
 
 void SerialQueue::run() {
-    // Utility priority: a background thread that yields to the interface. On Linux the
-    // nice value is per thread, so this lowers the worker alone.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    // Normal priority, on purpose. The worker's jobs are measurements: a process scan's
+    // figures are only as true as the moments its table reads and ps run are taken, and at a
+    // lowered priority a busy machine stretches both over seconds (ps inherits the nice
+    // value). An ordinary user cannot raise a lowered nice value again, so the worker never
+    // lowers it. A scan costs a few milliseconds of processor time every two seconds.
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });

@@ -9,7 +9,7 @@
 namespace zorvik {
 
 // Runs submitted jobs one at a time, in submission order, on one background worker
-// thread of lowered priority. The destructor finishes the job in progress, drops the
+// thread of normal priority. The destructor finishes the job in progress, drops the
 // rest and joins the worker.
 class SerialQueue final {
   public:

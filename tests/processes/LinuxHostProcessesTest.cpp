@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -73,14 +75,20 @@ TEST(LinuxHostProcesses, ReadsOneProcessFromStatStatmIoAndOwner) {
     ASSERT_EQ(::stat(dir.c_str(), &info), 0);
 
     LinuxHost host(tree.root());
+    const std::uint64_t before = host.bootTimeNanos();
     const auto table = host.processTable();
+    const std::uint64_t after = host.bootTimeNanos();
     ASSERT_TRUE(table);
     ASSERT_EQ(table->size(), 1u);
     const auto& entry = table->front();
+    ASSERT_TRUE(entry.usage);
+    EXPECT_GE(entry.usage->readAt, before);
+    EXPECT_LE(entry.usage->readAt, after);
     EXPECT_EQ(entry.pid, 321);
     EXPECT_EQ(entry.comm, "editor");
     EXPECT_EQ(entry.uid, info.st_uid);
     EXPECT_EQ(entry.startTime, 98765u);
+    EXPECT_EQ(entry.parentPid, 1);
     ASSERT_TRUE(entry.usage);
     EXPECT_EQ(entry.usage->cpuTime, 200u);
     EXPECT_EQ(entry.usage->footprint, 1234 * pageSize());
@@ -231,11 +239,14 @@ TEST(LinuxHostProcesses, TickLengthFollowsTheClockTickRate) {
 
 // ---- Spawning ------------------------------------------------------------------------
 
+constexpr auto ample = std::chrono::seconds(30);
+
 TEST(LinuxHostCommands, EnvironmentIsACopyWithOverrides) {
     ::setenv("ZORVIK_TEST_KEPT", "kept value", 1);
     ::setenv("LC_ALL", "ru_RU.UTF-8", 1);
     LinuxHost host;
-    const auto result = host.runCommand("/usr/bin/env", {}, {{"LC_ALL", "C"}, {"ZORVIK_NEW", "1"}});
+    const auto result =
+        host.runCommand("/usr/bin/env", {}, {{"LC_ALL", "C"}, {"ZORVIK_NEW", "1"}}, ample);
     ::unsetenv("ZORVIK_TEST_KEPT");
     ::unsetenv("LC_ALL");
     ASSERT_TRUE(result);
@@ -249,14 +260,14 @@ TEST(LinuxHostCommands, EnvironmentIsACopyWithOverrides) {
 
 TEST(LinuxHostCommands, ArgumentsAreNeverInterpretedByAShell) {
     LinuxHost host;
-    const auto result = host.runCommand("/bin/echo", {"a; echo b", "$(id)", "*"}, {});
+    const auto result = host.runCommand("/bin/echo", {"a; echo b", "$(id)", "*"}, {}, ample);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->standardOutput, "a; echo b $(id) *\n");
 }
 
 TEST(LinuxHostCommands, OutputLargerThanAPipeIsReadCompletely) {
     LinuxHost host;
-    const auto result = host.runCommand("/usr/bin/seq", {"1", "200000"}, {});
+    const auto result = host.runCommand("/usr/bin/seq", {"1", "200000"}, {}, ample);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->exitStatus, 0);
     EXPECT_EQ(result->standardOutput.size(), 1288895u);  // digits of 1..200000 plus newlines
@@ -265,7 +276,7 @@ TEST(LinuxHostCommands, OutputLargerThanAPipeIsReadCompletely) {
 
 TEST(LinuxHostCommands, ErrorsGoNowhereAndTheStatusIsReported) {
     LinuxHost host;
-    const auto result = host.runCommand("/bin/ls", {"/nonexistent-zorvik-path"}, {});
+    const auto result = host.runCommand("/bin/ls", {"/nonexistent-zorvik-path"}, {}, ample);
     ASSERT_TRUE(result);
     EXPECT_NE(result->exitStatus, 0);
     EXPECT_EQ(result->standardOutput, "");
@@ -273,9 +284,62 @@ TEST(LinuxHostCommands, ErrorsGoNowhereAndTheStatusIsReported) {
 
 TEST(LinuxHostCommands, ProgramThatCannotStartIsAbsent) {
     LinuxHost host;
-    EXPECT_EQ(host.runCommand("/nonexistent/zorvik-ps", {}, {}), std::nullopt);
+    EXPECT_EQ(host.runCommand("/nonexistent/zorvik-ps", {}, {}, ample), std::nullopt);
     // A bare name is not searched on PATH.
-    EXPECT_EQ(host.runCommand("echo", {"x"}, {}), std::nullopt);
+    EXPECT_EQ(host.runCommand("echo", {"x"}, {}, ample), std::nullopt);
+}
+
+// A shell script written into `tree` at `relative`, executable.
+void writeScript(FakeProcTree& tree, const std::string& relative, const std::string& body) {
+    const auto file = tree.root() / relative;
+    fs::create_directories(file.parent_path());
+    tree.write(file, "#!/bin/sh\n" + body);
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+// Whether `pid`, a child of this test, is gone for good: ended and reaped.
+bool reaped(pid_t pid) {
+    return ::waitpid(pid, nullptr, WNOHANG) < 0 && errno == ECHILD && ::kill(pid, 0) != 0;
+}
+
+TEST(LinuxHostCommands, ProgramsAreLookedUpUnderTheRoot) {
+    FakeProcTree tree;
+    writeScript(tree, "bin/ps", "echo \"fake ps $*\"\n");
+    LinuxHost host(tree.root());
+    const auto result = host.runCommand("/bin/ps", {"-axwwo", "pid="}, {}, ample);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->exitStatus, 0);
+    EXPECT_EQ(result->standardOutput, "fake ps -axwwo pid=\n");
+}
+
+// A program that hangs, with its output open or closed, is killed and reaped at its time
+// limit, and what it printed before is not used.
+TEST(LinuxHostCommands, AProgramPastItsTimeLimitIsKilledAndReaped) {
+    const std::string hangs[] = {"exec sleep 600\n", "exec >&-\nexec sleep 600\n"};
+    for (const auto& hang : hangs) {
+        FakeProcTree tree;
+        const auto pidFile = tree.root() / "pid";
+        writeScript(tree, "bin/ps", "echo $$ > '" + pidFile.string() + "'\necho partial\n" + hang);
+        LinuxHost host(tree.root());
+        const auto start = std::chrono::steady_clock::now();
+        const auto result = host.runCommand("/bin/ps", {}, {}, std::chrono::milliseconds(300));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result, std::nullopt) << hang;
+        EXPECT_GE(took, std::chrono::milliseconds(300)) << hang;
+        EXPECT_LT(took, std::chrono::seconds(5)) << hang;
+        std::ifstream in(pidFile);
+        pid_t child = 0;
+        ASSERT_TRUE(in >> child) << hang;
+        EXPECT_TRUE(reaped(child)) << hang;
+    }
+}
+
+TEST(LinuxHostCommands, AProgramThatEndsInTimeGivesItsOutput) {
+    LinuxHost host;
+    const auto result = host.runCommand("/bin/sh", {"-c", "sleep 0.2; echo done"}, {}, ample);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->standardOutput, "done\n");
+    EXPECT_EQ(result->exitStatus, 0);
 }
 
 }  // namespace

@@ -100,8 +100,9 @@ TEST(LoadPSSnapshot, RunsPsWithCLocaleAndParsesItsOutput) {
     ASSERT_EQ(host.commands.size(), 1u);
     EXPECT_EQ(host.commands[0].program, "/bin/ps");
     EXPECT_EQ(host.commands[0].arguments,
-              (std::vector<std::string>{"-axo", "pid=,%cpu=,rss=,exe="}));
+              (std::vector<std::string>{"-axwwo", "pid=,%cpu=,rss=,exe="}));
     EXPECT_EQ(host.commands[0].environment, (testing::FakeHost::Env{{"LC_ALL", "C"}}));
+    EXPECT_EQ(host.commands[0].timeLimit, ProcessScanner::psTimeLimit);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.at(42).cpu, 3.5);
     EXPECT_EQ(entries.at(42).rss, 102400u);

@@ -29,6 +29,7 @@ class ProcessScannerTest : public ::testing::Test {
   protected:
     ProcessScannerTest() {
         host.nanosPerTick = 10'000'000.0;  // 100 ticks per second
+        host.clock = 100 * second;         // up for 100 s; the processes started at 5 to 9 s
         host.commandOutput = platform::CommandOutput{0, ""};
     }
 
@@ -44,21 +45,44 @@ class ProcessScannerTest : public ::testing::Test {
     ProcessScanner scanner{host};
 };
 
-TEST_F(ProcessScannerTest, FirstScanUsesPsFiguresAndHasNoDiskRates) {
-    setPS("10 12.5 100 /usr/bin/editor\n");
+// ps's %cpu is a lifetime average: the first list comes from two table reads instead.
+TEST_F(ProcessScannerTest, FirstListComesFromTwoReadsAQuarterSecondApart) {
+    setPS("10 12.5 100 /usr/bin/editor\n12 3.0 100 /usr/bin/odd\n");
     host.table = std::vector{process(10, "editor", 1000, usage(1000, 0, 5000)),
-                             process(11, "worker", 1000, usage(1000, 8192, 5000))};
+                             process(11, "worker", 1000, usage(1000, 8192, 5000)),
+                             process(12, "odd", 1000, std::nullopt)};
+    const auto firstRead = host.clock.load();
+    std::uint64_t secondRead = 0;
+    host.onSleep = [&] {
+        secondRead = host.clock;
+        // 25 ticks = 250 ms of processor time, and 1 KiB, over the 250 ms between the reads.
+        host.table = std::vector{process(10, "editor", 1000, usage(1025, 0, 5000 + 1024)),
+                                 process(11, "worker", 1000, usage(1000, 8192, 5000)),
+                                 process(12, "odd", 1000, std::nullopt)};
+    };
     const auto list = scanner.sample();
-    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(secondRead - firstRead, 250'000'000u);
+    EXPECT_EQ(host.callCount("processTable"), 2);
+    ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].pid, 10);
-    EXPECT_EQ(list[0].cpu, 12.5);
+    EXPECT_DOUBLE_EQ(list[0].cpu, 100.0);
+    EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 4096.0);
     EXPECT_EQ(list[0].memory, 102400u);  // footprint 0: ps resident size
     EXPECT_EQ(list[0].path, "/usr/bin/editor");
     EXPECT_EQ(list[0].name, "editor");
     EXPECT_EQ(list[0].startTime, 500u);
-    EXPECT_EQ(list[1].cpu, 0.0);       // not in ps
+    EXPECT_EQ(list[1].cpu, 0.0);
+    EXPECT_EQ(list[1].diskPerSec, 0.0);
     EXPECT_EQ(list[1].memory, 8192u);  // footprint
-    for (const auto& p : list) EXPECT_EQ(p.diskPerSec, std::nullopt);
+    EXPECT_EQ(list[2].cpu, 3.0);       // no counters of its own: ps's figure
+    EXPECT_EQ(list[2].diskPerSec, std::nullopt);
+
+    // The next scan compares with the last read and reads once.
+    host.onSleep = nullptr;
+    host.clock += 2 * second;
+    scanner.sample();
+    EXPECT_EQ(host.callCount("processTable"), 3);
+    EXPECT_EQ(host.callCount("sleepFor"), 1);
 }
 
 TEST_F(ProcessScannerTest, SecondScanTakesRatesFromCounters) {
@@ -76,19 +100,24 @@ TEST_F(ProcessScannerTest, SecondScanTakesRatesFromCounters) {
 }
 
 TEST_F(ProcessScannerTest, TimeTakenByPsIsNotPartOfTheInterval) {
-    // ps takes half a second; the counters come with the table, read before it.
+    // ps takes half a second; each scan's counters come with its table read.
     host.commandNanos = second / 2;
     setPS("10 99.0 100 /usr/bin/editor\n");
-    host.table = std::vector{process(10, "editor", 1000, usage(1000, 4096, 5000))};
+    std::uint64_t cpu = 1000;
+    host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, 5000))};
     scanner.sample();
-    ASSERT_EQ(host.callCount("runCommand"), 1);
-    host.clock += 2 * second - second / 2;  // the next table read, 2 s after the first
-    host.table = std::vector{process(10, "editor", 1000, usage(1100, 4096, 5000 + (1 << 20)))};
-    const auto list = scanner.sample();
-    EXPECT_EQ(host.callCount("runCommand"), 1);  // cached
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
-    EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 524288.0);
+    // Scans 2 s apart, until one finds ps's output too old and runs ps after its read.
+    std::uint64_t lastRead = host.clock;
+    for (int scan = 0; scan < 8; ++scan) {
+        host.clock = lastRead + 2 * second;  // whatever the previous scan spent on ps
+        lastRead = host.clock;
+        cpu += 100;
+        host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, 5000))};
+        const auto list = scanner.sample();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_DOUBLE_EQ(list[0].cpu, 50.0) << scan;
+    }
+    EXPECT_EQ(host.callCount("runCommand"), 2);
 }
 
 TEST_F(ProcessScannerTest, ScansMoreThanFiveSecondsApartStartAfresh) {
@@ -97,13 +126,20 @@ TEST_F(ProcessScannerTest, ScansMoreThanFiveSecondsApartStartAfresh) {
     scanner.sample();
     host.clock += 6 * second;
     host.table = std::vector{process(10, "editor", 1000, usage(1600, 4096, 9000))};
+    // Not the 6 s average, nor ps's figure: two fresh reads, 5 ticks apart.
+    host.onSleep = [&] {
+        host.table = std::vector{process(10, "editor", 1000, usage(1605, 4096, 9000))};
+    };
     auto list = scanner.sample();
-    EXPECT_EQ(list[0].cpu, 7.0);
-    EXPECT_EQ(list[0].diskPerSec, std::nullopt);
+    EXPECT_DOUBLE_EQ(list[0].cpu, 20.0);
+    EXPECT_EQ(list[0].diskPerSec, 0.0);
+    EXPECT_EQ(host.callCount("sleepFor"), 2);
+    host.onSleep = nullptr;
     // ... and is seeded again for the next one.
     host.clock += 1 * second;
-    host.table = std::vector{process(10, "editor", 1000, usage(1650, 4096, 9100))};
+    host.table = std::vector{process(10, "editor", 1000, usage(1655, 4096, 9100))};
     list = scanner.sample();
+    EXPECT_EQ(host.callCount("sleepFor"), 2);
     EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
     EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 100.0);
 }
@@ -243,7 +279,8 @@ TEST_F(ProcessScannerTest, SystemFlagComparesOwnerWithRealUid) {
 
 TEST_F(ProcessScannerTest, CpuShareIsNeverNegativeOrNaN) {
     setPS("10 nan 1 /a\n11 -3.0 1 /b\n");
-    host.table = std::vector{process(10, "a"), process(11, "b")};
+    host.table =
+        std::vector{process(10, "a", 1000, std::nullopt), process(11, "b", 1000, std::nullopt)};
     const auto list = scanner.sample();
     EXPECT_EQ(list[0].cpu, 0.0);
     EXPECT_FALSE(std::signbit(list[1].cpu));
@@ -258,29 +295,34 @@ TEST_F(ProcessScannerTest, UnreadableTableGivesEmptyListAndForgetsHistory) {
     EXPECT_TRUE(scanner.sample().empty());
     host.clock += 1 * second;
     host.table = std::vector{process(10, "app", 1000, usage(200, 4096, 20))};
+    host.onSleep = [&] {
+        host.table = std::vector{process(10, "app", 1000, usage(210, 4096, 20))};
+    };
     const auto list = scanner.sample();
-    EXPECT_EQ(list[0].cpu, 0.0);
-    EXPECT_EQ(list[0].diskPerSec, std::nullopt);
+    EXPECT_EQ(host.callCount("sleepFor"), 2);  // nothing to compare with: two reads again
+    EXPECT_DOUBLE_EQ(list[0].cpu, 40.0);
+    EXPECT_EQ(list[0].diskPerSec, 0.0);
 }
 
 // ps output is reused for 15 s; a failed run is never cached.
 TEST_F(ProcessScannerTest, PsRunsAtMostOncePerFifteenSeconds) {
     setPS("10 1.0 1 /a\n");
     host.table = std::vector{process(10, "a")};
+    const std::uint64_t psRan = host.clock;  // between the first scan's two reads, at once
     scanner.sample();
-    host.clock += 10 * second;
-    scanner.sample();
-    EXPECT_EQ(host.callCount("runCommand"), 1);
-    host.clock += 4'999'999'999;  // 14.999999999 s after the snapshot was requested
-    scanner.sample();
-    EXPECT_EQ(host.callCount("runCommand"), 1);
-    host.clock += 1;  // 15 s
+    for (const std::uint64_t after : {5 * second, 10 * second, second * 14 + 999'999'999}) {
+        host.clock = psRan + after;
+        scanner.sample();
+        EXPECT_EQ(host.callCount("runCommand"), 1) << after;
+    }
+    host.clock = psRan + 15 * second;
     scanner.sample();
     EXPECT_EQ(host.callCount("runCommand"), 2);
+    EXPECT_EQ(host.commands.back().timeLimit, ProcessScanner::psTimeLimit);
 }
 
 TEST_F(ProcessScannerTest, PsTwiceForScansSixteenSecondsApart) {
-    host.table = std::vector{process(10, "a", 1000, usage(0, 0, std::nullopt))};
+    host.table = std::vector{process(10, "a", 1000, std::nullopt)};
     setPS("10 1.0 1 /a\n");
     EXPECT_EQ(scanner.sample()[0].cpu, 1.0);
     host.clock += 16 * second;
@@ -312,6 +354,170 @@ TEST_F(ProcessScannerTest, FailedPsIsNotCachedAndTooOldSnapshotIsNotUsed) {
     host.clock += 1 * second;
     scanner.sample();
     EXPECT_EQ(host.callCount("runCommand"), 4);  // now cached
+}
+
+// A table read slower than the refresh interval: every process is rated over the time
+// between its own two reads, not over one instant taken for the whole table.
+TEST_F(ProcessScannerTest, EachProcessIsRatedOverTheTimeBetweenItsOwnReads) {
+    const auto table = [](std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+        return std::vector{process(10, "a", 1000, usage(a, 4096, a * 10)),
+                           process(11, "b", 1000, usage(b, 4096, b * 10)),
+                           process(12, "c", 1000, usage(c, 4096, c * 10))};
+    };
+    host.table = table(0, 0, 0);
+    scanner.sample();
+    host.clock += 2 * second;
+    // This read takes 3 s, one per process: a is read 3 s after its previous read, b 4 s,
+    // c 5 s. Each was busy all along on one processor, writing 1000 bytes a second.
+    host.entryReadNanos = second;
+    host.table = table(300, 400, 500);
+    auto list = scanner.sample();
+    ASSERT_EQ(list.size(), 3u);
+    for (const auto& p : list) {
+        EXPECT_DOUBLE_EQ(p.cpu, 100.0) << p.name;
+        EXPECT_DOUBLE_EQ(p.diskPerSec.value_or(-1), 1000.0) << p.name;
+    }
+    // A quick read 1 s later: 3 s since a was read, 2 s for b, 1 s for c.
+    host.entryReadNanos = 0;
+    host.clock += 1 * second;
+    host.table = table(600, 600, 600);
+    list = scanner.sample();
+    EXPECT_EQ(host.callCount("sleepFor"), 1);
+    for (const auto& p : list) EXPECT_DOUBLE_EQ(p.cpu, 100.0) << p.name;
+}
+
+// A process that started after the previous read has no history: its whole life is recent.
+TEST_F(ProcessScannerTest, AProcessBornBetweenReadsGetsItsLifeOverItsAge) {
+    host.table = std::vector{process(10, "old", 1000, usage(0, 4096, 0))};
+    scanner.sample();
+    const std::uint64_t previousRead = host.clock;
+    host.clock += 2 * second;
+    // Born 0.5 s after the previous read: 0.3 s of processor time, 6000 bytes in 1.5 s.
+    const std::uint64_t born = (previousRead + second / 2) / 10'000'000;
+    // Started long before the previous read but missing from it (its counters could not be
+    // read then): its whole life is no recent figure.
+    host.table = std::vector{process(10, "old", 1000, usage(0, 4096, 0)),
+                             process(20, "new", 1000, usage(30, 4096, 6000), born),
+                             process(30, "late", 1000, usage(5000, 4096, 9000), 500)};
+    const auto list = scanner.sample();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_DOUBLE_EQ(list[1].cpu, 20.0);
+    EXPECT_DOUBLE_EQ(list[1].diskPerSec.value_or(-1), 4000.0);
+    EXPECT_EQ(list[2].cpu, 0.0);
+    EXPECT_EQ(list[2].diskPerSec, std::nullopt);
+}
+
+// ps's rows are cached for 15 s; a pid that passed to a new process in the meantime is not
+// given the old one's name, path, share or size.
+TEST_F(ProcessScannerTest, APsRowIsOnlyForTheProcessThatHeldThePidWhenPsRan) {
+    setPS("10 40.0 2048 /usr/bin/old-name\n11 5.0 2048 /usr/bin/other\n");
+    host.table = std::vector{process(10, "old-name", 1000, usage(100, 0, 0)),
+                             process(11, "other", 1000, std::nullopt)};
+    const std::uint64_t psTick = host.clock / 10'000'000;  // ps ran right after the first read
+    scanner.sample();
+    host.clock += 2 * second;
+    host.table =
+        std::vector{process(10, "new-name", 1000, usage(3, 0, 0), psTick + 75),  // 0.75 s after ps
+                    process(11, "other", 1000, std::nullopt, psTick - 1)};       // just before ps
+    const auto list = scanner.sample();
+    EXPECT_EQ(host.callCount("runCommand"), 1);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "new-name");
+    EXPECT_EQ(list[0].path, std::nullopt);
+    EXPECT_EQ(list[0].memory, std::nullopt);
+    EXPECT_DOUBLE_EQ(list[0].cpu, 2.0);  // its own: 30 ms in its 1.5 s
+    EXPECT_EQ(list[1].path, "/usr/bin/other");
+    EXPECT_EQ(list[1].cpu, 5.0);
+}
+
+// A parent that reaps a child gets the child's lifetime bytes added to its own counter.
+TEST_F(ProcessScannerTest, AReapedChildsBytesAreNotShownAgainForItsParent) {
+    constexpr std::uint64_t GiB = 1ull << 30;
+    const auto shell = [](std::uint64_t disk) {
+        return process(10, "bash", 1000, usage(0, 4096, disk), 500);
+    };
+    const auto child = [](std::int32_t pid, std::uint64_t disk) {
+        auto entry = process(pid, "tar", 1000, usage(0, 4096, disk), 600);
+        entry.parentPid = 10;
+        return entry;
+    };
+    const auto step = [&](std::vector<ProcessEntry> table) {
+        host.clock += 2 * second;
+        host.table = std::move(table);
+        return scanner.sample();
+    };
+    host.table = std::vector{shell(1000), child(11, 0)};
+    scanner.sample();
+    auto list = step({shell(1000), child(11, GiB)});
+    EXPECT_DOUBLE_EQ(list[1].diskPerSec.value_or(-1), GiB / 2.0);
+    // The child wrote 4096 more bytes, ended and was reaped; the shell wrote 2000 itself.
+    list = step({shell(1000 + GiB + 4096 + 2000)});
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 3048.0);
+
+    // Another child is reaped only after the shell's counter was read: its bytes arrive in
+    // the shell's counter one read later, and are still not shown again.
+    const std::uint64_t base = 1000 + GiB + 4096 + 2000;
+    step({shell(base), child(12, 0)});
+    step({shell(base), child(12, 2 * GiB)});
+    list = step({shell(base)});
+    EXPECT_EQ(list[0].diskPerSec, 0.0);
+    list = step({shell(base + 2 * GiB + 100)});
+    EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 50.0);
+    // What was owed is settled: the shell's own bytes count in full again.
+    list = step({shell(base + 2 * GiB + 100 + 6000)});
+    EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 3000.0);
+}
+
+// A ps that does not end in time is cut off: the scan ends without it and the next scan
+// tries again.
+TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainByTheNextScan) {
+    setPS("10 1.0 1 /usr/bin/a\n");
+    host.commandNanos = 600 * second;
+    host.table = std::vector{process(10, "a")};
+    const std::uint64_t start = host.clock;
+    auto list = scanner.sample();
+    // Between the two reads, ps's time limit outlasts the pause.
+    EXPECT_EQ(host.clock - start, 3 * second);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, "a");
+    EXPECT_EQ(list[0].path, std::nullopt);
+    host.commandNanos = 0;
+    host.clock += 2 * second;
+    list = scanner.sample();
+    EXPECT_EQ(host.callCount("runCommand"), 2);
+    EXPECT_EQ(list[0].path, "/usr/bin/a");
+}
+
+// ps runs between the first scan's two reads and ahead of the scan that would find its
+// output too old, so no later scan waits for it.
+TEST_F(ProcessScannerTest, PsRunsInThePauseAndAheadOfTheScanThatNeedsIt) {
+    setPS("10 1.0 1 /a\n");
+    host.commandNanos = second / 10;
+    host.table = std::vector{process(10, "a")};
+    std::vector<std::uint64_t> reads;
+    const std::uint64_t start = host.clock;
+    host.onSleep = [&] { reads.push_back(host.clock - start); };
+    scanner.sample();
+    EXPECT_EQ(host.callCount("runCommand"), 1);
+    EXPECT_EQ(reads, (std::vector<std::uint64_t>{250'000'000}));  // 100 ms of ps, 150 ms pause
+    for (int scan = 1; scan <= 6; ++scan) {
+        host.clock += 2 * second;
+        scanner.sample();
+        scanner.refreshPSAhead(std::chrono::seconds(2));
+    }
+    // 12.25 s after ps ran, the next scan (at 14.25 s) could still use it: not yet.
+    EXPECT_EQ(host.callCount("runCommand"), 1);
+    host.clock += 2 * second;
+    const std::uint64_t beforeScan = host.clock;
+    scanner.sample();
+    EXPECT_EQ(host.clock, beforeScan);                // the scan did not run ps
+    scanner.refreshPSAhead(std::chrono::seconds(2));  // 14.25 s: at 16.25 s it would be too old
+    EXPECT_EQ(host.callCount("runCommand"), 2);
+    host.clock += 2 * second - second / 10;
+    scanner.sample();
+    EXPECT_EQ(host.callCount("runCommand"), 2);
+    EXPECT_EQ(host.callCount("sleepFor"), 1);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
 
     // Memory agrees with ps's resident size for the same pid.
     const auto ps = host.runCommand("/bin/ps", {"-o", "rss=", "-p", std::to_string(child.pid())},
-                                    {{"LC_ALL", "C"}});
+                                    {{"LC_ALL", "C"}}, std::chrono::seconds(10));
     ASSERT_TRUE(ps && ps->exitStatus == 0);
     const double psBytes = std::stod(ps->standardOutput) * 1024.0;
     ASSERT_TRUE(info->memory);
@@ -205,6 +205,38 @@ TEST(RealMachineProcesses, AnotherUsersProcessAsAnOrdinaryUser) {
         EXPECT_EQ(::kill(pid, 0), -1);                      // not ours to signal …
         EXPECT_EQ(errno, EPERM);                            // … and still there
     }
+}
+
+// An exported COLUMNS narrows ps's output unless ps is told to print full width: every path
+// ps gives agrees with the kernel's executable link.
+TEST(RealMachineProcesses, AnExportedColumnsWidthCutsNoPath) {
+    if (::access("/bin/ps", X_OK) != 0) GTEST_SKIP() << "no /bin/ps";
+    const char* old = std::getenv("COLUMNS");
+    const std::string kept = old ? old : "";
+    ::setenv("COLUMNS", "30", 1);
+    platform::LinuxHost host;
+    const auto entries = ProcessScanner::loadPSSnapshot(host);
+    if (old) {
+        ::setenv("COLUMNS", kept.c_str(), 1);
+    } else {
+        ::unsetenv("COLUMNS");
+    }
+
+    char self[4096];
+    const auto length = ::readlink("/proc/self/exe", self, sizeof self);
+    ASSERT_GT(length, 30);
+    ASSERT_TRUE(entries.contains(::getpid()));
+    EXPECT_EQ(entries.at(::getpid()).path, std::string(self, static_cast<std::size_t>(length)));
+    // A cut path is the start of the kernel's (a process may also have exec'd since).
+    int compared = 0;
+    for (const auto& [pid, entry] : entries) {
+        const auto kernel = host.executablePath(pid);
+        if (entry.path.empty() || !kernel) continue;  // not ours to read, or gone
+        EXPECT_FALSE(kernel->starts_with(entry.path) && *kernel != entry.path)
+            << "pid " << pid << ": " << entry.path << " for " << *kernel;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 }  // namespace

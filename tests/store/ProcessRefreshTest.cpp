@@ -1,5 +1,15 @@
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <future>
+
+#include "platform/TempTree.h"
+#include "platform/linux/LinuxHost.h"
 #include "store/ManualRunLoop.h"
 #include "store/MonitorStore.h"
 #include "support/FakeHost.h"
@@ -80,6 +90,121 @@ TEST_F(ProcessRefresh, ClosingDuringAScanStillPublishesAndKeepsTheList) {
     const auto kept = store->processes();
     loop.advance(10s);
     EXPECT_EQ(store->processes(), kept);  // never cleared when closed
+}
+
+// A scan that takes longer than the refresh interval: the timer's refreshes while it runs
+// are dropped, not queued, and refreshing goes on once it has published.
+TEST_F(ProcessRefresh, RefreshesNeverPileUpBehindASlowScan) {
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    host.onSleep = [released] { released.wait(); };  // the first scan's pause between reads
+    store->panelWillOpen();
+    loop.advance(2s);
+    loop.advance(2s);
+    loop.advance(2s);
+    EXPECT_EQ(scansStarted, 1);
+    EXPECT_TRUE(store->isRefreshingProcesses());
+    release.set_value();
+    awaitScan();
+    EXPECT_EQ(published, 1);
+    loop.advance(2s);
+    EXPECT_EQ(scansStarted, 2);
+    awaitScan();
+    EXPECT_EQ(published, 2);
+}
+
+// What the panel shows follows the chosen order and is cut at 60 rows.
+TEST_F(ProcessRefresh, VisibleProcessesFollowTheSortModeAndTheRowLimit) {
+    constexpr int count = 70;
+    struct Figures {
+        std::int32_t pid;
+        std::uint64_t cpuTicks, memory, diskBytes;
+    };
+    // Three different orders: by cpu ascending pid, by memory and by disk two others.
+    std::vector<Figures> figures;
+    for (int i = 0; i < count; ++i) {
+        figures.push_back({300 + i, static_cast<std::uint64_t>(i + 1),
+                           static_cast<std::uint64_t>(16 + (i * 37) % count) << 20,
+                           static_cast<std::uint64_t>(1 + (i * 53) % count) << 12});
+    }
+    const auto table = [&](bool later) {
+        std::vector<platform::ProcessEntry> entries;
+        for (const auto& f : figures) {
+            auto entry = testing::tableEntry(f.pid, "p", f.memory);
+            entry.usage->cpuTime = later ? 1000 + f.cpuTicks : 1000;
+            entry.usage->diskBytes = later ? f.diskBytes : 0;
+            entries.push_back(entry);
+        }
+        return entries;
+    };
+    host.table = table(false);
+    host.onSleep = [&] { host.table = table(true); };
+    store->panelWillOpen();
+    awaitScan();
+    ASSERT_EQ(store->processes().size(), static_cast<std::size_t>(count));
+
+    const auto expected = [&](auto key) {
+        auto sorted = figures;
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](const Figures& a, const Figures& b) { return key(a) > key(b); });
+        std::vector<std::int32_t> top;
+        for (int i = 0; i < 60; ++i) top.push_back(sorted[static_cast<std::size_t>(i)].pid);
+        return top;
+    };
+    const auto shown = [&] {
+        std::vector<std::int32_t> out;
+        for (const auto& p : store->visibleProcesses()) out.push_back(p.pid);
+        return out;
+    };
+    EXPECT_EQ(shown(), expected([](const Figures& f) { return f.cpuTicks; }));
+    store->setSortMode(SortMode::memory);
+    EXPECT_EQ(shown(), expected([](const Figures& f) { return f.memory; }));
+    store->setSortMode(SortMode::disk);
+    EXPECT_EQ(shown(), expected([](const Figures& f) { return f.diskBytes; }));
+}
+
+// The real table reader with a ps on the scanner's path that never ends: each scan gives up
+// on it at its time limit, publishes what the kernel gave, and the next refresh proceeds.
+TEST(ProcessRefreshWithLinuxHost, AHangingPsDoesNotStopTheNextRefresh) {
+    testing::TempTree tree;
+    tree.write("proc/321/stat",
+               "321 (editor) S 1 1 1 0 -1 0 0 0 0 0 7 3 0 0 20 0 1 0 5 1000 200 0 0 0\n");
+    tree.write("proc/321/statm", "10 20 0 0 0 0 0\n");
+    tree.write("bin/ps", "#!/bin/sh\necho '321 99.0 1 /usr/bin/never-used'\nexec sleep 600\n");
+    std::filesystem::permissions(tree.path("bin/ps"), std::filesystem::perms::owner_all);
+
+    platform::LinuxHost host(tree.root());
+    ManualRunLoop loop;
+    auto store = MonitorStore::create(host, loop);
+    int published = 0;
+    store->addObserver([&](StoreProperty p) { published += p == StoreProperty::processes; });
+    const auto awaitScan = [&] {
+        return loop.runUntil([&] { return !store->isRefreshingProcesses(); },
+                             std::chrono::seconds(30));
+    };
+    store->panelWillOpen();
+    ASSERT_TRUE(awaitScan());
+    EXPECT_EQ(published, 1);
+    ASSERT_EQ(store->processes().size(), 1u);
+    EXPECT_EQ(store->processes()[0].name, "editor");
+    EXPECT_EQ(store->processes()[0].path, std::nullopt);
+    loop.advance(2s);
+    EXPECT_TRUE(store->isRefreshingProcesses());
+    ASSERT_TRUE(awaitScan());
+    EXPECT_EQ(published, 2);
+    store->panelDidClose();
+}
+
+// The scans' table reads and ps (which inherits the worker's priority) run at the priority
+// of the application itself: at a lowered one, a busy machine stretches them over seconds.
+TEST(ProcessQueue, JobsRunAtTheApplicationsPriority) {
+    const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    SerialQueue queue;
+    std::promise<int> seen;
+    queue.submit([&] {
+        seen.set_value(::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid))));
+    });
+    EXPECT_EQ(seen.get_future().get(), own);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,20 +31,26 @@ class FakeHost final : public platform::Host {
     std::optional<std::vector<platform::BlockDeviceCounters>> disks;
     std::atomic<std::uint64_t> clock{1'000'000'000};
 
+    // The process table. Each entry's counters are stamped with the clock when they are
+    // read (unless the test gave them a time), and reading each entry takes
+    // `entryReadNanos` on `clock`: a slow table read spreads its entries over time.
     std::optional<std::vector<platform::ProcessEntry>> table =
         std::vector<platform::ProcessEntry>{};
+    std::uint64_t entryReadNanos = 0;
     std::map<std::int32_t, std::string> paths;
     double nanosPerTick = 10'000'000.0;
     std::int32_t pid = 4242;
     std::uint32_t uid = 1000;
 
-    // runCommand: the answer, what it was asked, and how long it takes on `clock`.
+    // runCommand: the answer, what it was asked, and how long it takes on `clock`. A
+    // command taking longer than its time limit is cut off there and gives nothing.
     std::optional<platform::CommandOutput> commandOutput;
     std::uint64_t commandNanos = 0;
     struct Command {
         std::string program;
         std::vector<std::string> arguments;
         Env environment;
+        std::chrono::nanoseconds timeLimit{0};
     };
     std::vector<Command> commands;
 
@@ -82,9 +91,23 @@ class FakeHost final : public platform::Host {
         return count("blockDeviceCounters"), disks;
     }
     std::uint64_t monotonicNanos() override { return clock; }
+    std::uint64_t bootTimeNanos() override { return clock; }
+    // Sleeping moves the clock; `onSleep` then runs (to change the scene meanwhile).
+    void sleepFor(std::chrono::nanoseconds duration) override {
+        count("sleepFor");
+        clock += static_cast<std::uint64_t>(duration.count());
+        if (onSleep) onSleep();
+    }
+    std::function<void()> onSleep;
 
     std::optional<std::vector<platform::ProcessEntry>> processTable() override {
-        return count("processTable"), table;
+        count("processTable");
+        auto read = table;
+        for (auto& entry : read ? *read : noEntries_) {
+            clock += entryReadNanos;
+            if (entry.usage && entry.usage->readAt == 0) entry.usage->readAt = clock;
+        }
+        return read;
     }
     std::optional<std::string> executablePath(std::int32_t p) override {
         count("executablePath");
@@ -99,11 +122,14 @@ class FakeHost final : public platform::Host {
 
     std::optional<platform::CommandOutput> runCommand(const std::string& program,
                                                       const std::vector<std::string>& arguments,
-                                                      const Env& environment) override {
+                                                      const Env& environment,
+                                                      std::chrono::nanoseconds limit) override {
         count("runCommand");
-        clock += commandNanos;
+        const auto limitNanos = static_cast<std::uint64_t>(limit.count());
+        clock += std::min(commandNanos, limitNanos);
         std::lock_guard lock(mutex_);
-        commands.push_back({program, arguments, environment});
+        commands.push_back({program, arguments, environment, limit});
+        if (commandNanos > limitNanos) return std::nullopt;
         return commandOutput;
     }
     int sendKill(std::int32_t p, std::uint64_t startTime) override {
@@ -138,6 +164,7 @@ class FakeHost final : public platform::Host {
         ++calls[name];
     }
     std::mutex mutex_;
+    std::vector<platform::ProcessEntry> noEntries_;
 };
 
 // A process-table entry of an ordinary user process with readable counters.
@@ -147,7 +174,7 @@ inline platform::ProcessEntry tableEntry(std::int32_t pid, std::string comm,
     e.pid = pid;
     e.comm = std::move(comm);
     e.uid = 1000;
-    e.startTime = 100;
+    e.startTime = 50;  // half a second after boot, before anything the tests run
     e.usage = platform::ProcessUsage{10, footprint, 0};
     return e;
 }

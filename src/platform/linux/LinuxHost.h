@@ -18,9 +18,9 @@ struct AdministratorKillPrograms {
 };
 
 // The Host on Linux: procfs, sysfs, statvfs, POSIX spawn and kill, pkexec, NVML.
-// Every file is looked up under `root` (normally "/"), so the readers can be pointed at
-// a small fixture tree. The metric readers live in LinuxHostMetrics.cpp, the process
-// operations in LinuxHostProcesses.cpp.
+// Every file, and every program run by runCommand, is looked up under `root` (normally
+// "/"), so the readers can be pointed at a small fixture tree. The metric readers live in
+// LinuxHostMetrics.cpp, the process operations in LinuxHostProcesses.cpp.
 class LinuxHost final : public Host {
   public:
     explicit LinuxHost(std::string root = "/", AdministratorKillPrograms administratorKill = {});
@@ -35,6 +35,8 @@ class LinuxHost final : public Host {
     std::optional<VolumeCapacity> fallbackVolumeCapacity() override;
     std::optional<std::vector<BlockDeviceCounters>> blockDeviceCounters() override;
     std::uint64_t monotonicNanos() override;
+    std::uint64_t bootTimeNanos() override;
+    void sleepFor(std::chrono::nanoseconds duration) override;
 
     std::optional<std::vector<ProcessEntry>> processTable() override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
@@ -43,7 +45,8 @@ class LinuxHost final : public Host {
     std::uint32_t realUid() override;
     std::optional<CommandOutput> runCommand(
         const std::string& program, const std::vector<std::string>& arguments,
-        const std::vector<std::pair<std::string, std::string>>& environmentOverrides) override;
+        const std::vector<std::pair<std::string, std::string>>& environmentOverrides,
+        std::chrono::nanoseconds timeLimit) override;
     int sendKill(std::int32_t pid, std::uint64_t startTime) override;
     std::string errorText(int errorNumber) override;
     std::optional<int> runAdministratorKill(std::int32_t pid, std::uint64_t startTime,

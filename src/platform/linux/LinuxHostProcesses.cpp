@@ -1,9 +1,11 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +50,13 @@ ssize_t readSmallFile(int dirFd, const char* path, char* buffer, std::size_t cap
     return static_cast<ssize_t>(length);
 }
 
+std::uint64_t clockNanos(clockid_t clock) {
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
+           static_cast<std::uint64_t>(now.tv_nsec);
+}
+
 bool vanished(int error) {
     return error == ENOENT || error == ESRCH;
 }
@@ -78,6 +87,7 @@ struct StatFields {
     std::string comm;
     std::optional<std::uint64_t> cpuTime;  // utime + stime
     std::uint64_t startTime = 0;
+    std::int32_t parentPid = 0;
 };
 
 // PID/stat: "pid (comm) state ppid ...". The name may hold spaces and parentheses, so it
@@ -93,10 +103,12 @@ std::optional<StatFields> parseStat(std::string_view text) {
     std::array<std::string_view, 20> fields;  // fields 3 to 22
     if (splitFields(text.substr(close + 1), fields) < fields.size()) return result;
     std::uint64_t utime = 0, stime = 0, start = 0;
-    if (parseNumber(fields[11], utime) && parseNumber(fields[12], stime) &&
-        parseNumber(fields[19], start)) {
+    std::int32_t parent = 0;
+    if (parseNumber(fields[1], parent) && parseNumber(fields[11], utime) &&
+        parseNumber(fields[12], stime) && parseNumber(fields[19], start)) {
         result.cpuTime = utime + stime;
         result.startTime = start;
+        result.parentPid = parent;
     }
     return result;
 }
@@ -133,6 +145,8 @@ std::optional<ProcessEntry> readProcess(int procFd, const char* pidName, std::in
 
     std::snprintf(path, sizeof path, "%s/stat", pidName);
     const ssize_t statLength = readSmallFile(procFd, path, buffer.data(), buffer.size());
+    // The CPU time comes from stat: this is the moment the process's counters were read.
+    const std::uint64_t readAt = clockNanos(CLOCK_BOOTTIME);
     if (statLength <= 0) return std::nullopt;
     auto stat = parseStat(std::string_view(buffer.data(), static_cast<std::size_t>(statLength)));
     if (!stat) return std::nullopt;
@@ -143,9 +157,11 @@ std::optional<ProcessEntry> readProcess(int procFd, const char* pidName, std::in
     entry.uid = owner.st_uid;
     if (!stat->cpuTime) return entry;  // listed, but without counters
     entry.startTime = stat->startTime;
+    entry.parentPid = stat->parentPid;
 
     ProcessUsage usage;
     usage.cpuTime = *stat->cpuTime;
+    usage.readAt = readAt;
 
     // statm: size resident shared ... in pages. Kernel threads have no memory of their own.
     std::snprintf(path, sizeof path, "%s/statm", pidName);
@@ -302,6 +318,18 @@ std::optional<std::vector<ProcessEntry>> LinuxHost::processTable() {
     return entries;
 }
 
+std::uint64_t LinuxHost::bootTimeNanos() {
+    return clockNanos(CLOCK_BOOTTIME);
+}
+
+void LinuxHost::sleepFor(std::chrono::nanoseconds duration) {
+    if (duration.count() <= 0) return;
+    timespec left{static_cast<time_t>(duration.count() / 1'000'000'000),
+                  static_cast<long>(duration.count() % 1'000'000'000)};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
 std::optional<std::string> LinuxHost::executablePath(std::int32_t pid) {
     const int procFd = procDirectory();
     if (procFd < 0 || pid < 1) return std::nullopt;
@@ -327,7 +355,19 @@ std::uint32_t LinuxHost::realUid() {
 
 std::optional<CommandOutput> LinuxHost::runCommand(
     const std::string& program, const std::vector<std::string>& arguments,
-    const std::vector<std::pair<std::string, std::string>>& environmentOverrides) {
+    const std::vector<std::pair<std::string, std::string>>& environmentOverrides,
+    std::chrono::nanoseconds timeLimit) {
+    const std::uint64_t deadline =
+        clockNanos(CLOCK_MONOTONIC) + static_cast<std::uint64_t>(std::max<std::int64_t>(
+                                          0, static_cast<std::int64_t>(timeLimit.count())));
+    // Milliseconds left until the deadline, rounded up; 0 once it has passed.
+    const auto remainingMillis = [deadline]() -> int {
+        const std::uint64_t now = clockNanos(CLOCK_MONOTONIC);
+        if (now >= deadline) return 0;
+        return static_cast<int>(
+            std::min<std::uint64_t>((deadline - now + 999'999) / 1'000'000, INT32_MAX));
+    };
+
     // The own environment, with the overrides replacing or adding their variables.
     std::vector<std::string> variables;
     for (char** item = environ; item && *item; ++item) {
@@ -347,17 +387,28 @@ std::optional<CommandOutput> LinuxHost::runCommand(
     // write end open (which would keep us from seeing end of file).
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return std::nullopt;
-    const auto child = spawn(program, arguments, envp.data(), pipeFds[1]);
+    const auto child = spawn(at(program), arguments, envp.data(), pipeFds[1]);
     ::close(pipeFds[1]);
     if (!child) {
         ::close(pipeFds[0]);
         return std::nullopt;
     }
+    // Past the time limit the child is killed and reaped, and what it wrote is dropped.
+    const auto giveUp = [&]() -> std::optional<CommandOutput> {
+        ::close(pipeFds[0]);
+        ::kill(*child, SIGKILL);
+        waitForExit(*child);
+        return std::nullopt;
+    };
 
     // Read to the end before waiting, so a full pipe never blocks the child.
     CommandOutput output;
     std::array<char, 65536> buffer;
     for (;;) {
+        pollfd ready{pipeFds[0], POLLIN, 0};
+        const int polled = ::poll(&ready, 1, remainingMillis());
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0) return giveUp();
         const ssize_t n = ::read(pipeFds[0], buffer.data(), buffer.size());
         if (n > 0) {
             output.standardOutput.append(buffer.data(), static_cast<std::size_t>(n));
@@ -365,9 +416,24 @@ std::optional<CommandOutput> LinuxHost::runCommand(
             break;
         }
     }
-    ::close(pipeFds[0]);
-    output.exitStatus = waitForExit(*child);
-    return output;
+    // End of output; the exit itself may still take a moment (or never come).
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(*child, &status, WNOHANG);
+        if (done == *child) {
+            ::close(pipeFds[0]);
+            output.exitStatus = exitStatusOf(status);
+            return output;
+        }
+        if (done < 0 && errno != EINTR) {
+            ::close(pipeFds[0]);
+            output.exitStatus = -1;
+            return output;
+        }
+        if (remainingMillis() == 0) return giveUp();
+        const timespec pause{0, 1'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 int LinuxHost::sendKill(std::int32_t pid, std::uint64_t startTime) {
