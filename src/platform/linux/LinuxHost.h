@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/Host.h"
@@ -9,10 +10,16 @@ namespace zorvik::platform {
 // The Host on Linux: procfs, sysfs, statvfs, POSIX spawn and kill, pkexec, NVML.
 // Every file is looked up under `root` (normally "/"), so the readers can be pointed at
 // a small fixture tree. The metric readers live in LinuxHostMetrics.cpp, the process
-// operations in LinuxHostProcesses.cpp.
+// operations in LinuxHostProcesses.cpp, the graphics cards in GraphicsCards.
+class GraphicsCards;
+class NvmlLibrary;
+
 class LinuxHost final : public Host {
   public:
+    // On the machine's own root, NVIDIA cards are read through the system's NVML; under
+    // any other root only through the library given.
     explicit LinuxHost(std::string root = "/");
+    LinuxHost(std::string root, std::unique_ptr<NvmlLibrary> nvml);
     ~LinuxHost() override;
 
     std::optional<std::vector<ProcessorTicks>> processorTicks() override;
@@ -49,6 +56,7 @@ class LinuxHost final : public Host {
     int procDirectory();
 
     std::string root_;
+    std::unique_ptr<GraphicsCards> graphics_;  // keeps the readings Intel's figure needs
     int procFd_ = -1;  // open directory fd on <root>/proc, opened lazily by the process readers
 };
 
