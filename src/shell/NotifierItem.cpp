@@ -333,7 +333,7 @@ void NotifierItem::setTitle(const StatusTitle& title) {
 void NotifierItem::activate(int x, int y) {
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
     QTimer::singleShot(0, this, [this, x, y, modifiers] {
-        emit clicked(QPoint(x, y), Qt::LeftButton, modifiers);
+        emit clicked(anchorAround(QPoint(x, y)), Qt::LeftButton, modifiers);
     });
 }
 
