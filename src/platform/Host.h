@@ -66,8 +66,9 @@ struct CommandOutput {
     std::string standardOutput;
 };
 
-// Everything the system needs of its operating system. Every operation is a snapshot
-// read; none keeps state between calls. Failures are reported as absent values.
+// Everything the system needs of its operating system. Failures are reported as absent
+// values. Every operation is a snapshot read, except that the accelerator figures may
+// rest on the host's own previous reading (idle time counters need an interval).
 class Host {
   public:
     virtual ~Host() = default;

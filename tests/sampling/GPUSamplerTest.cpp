@@ -5,12 +5,19 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/GraphicsFixtures.h"
+#include "platform/TempTree.h"
+#include "platform/linux/LinuxHost.h"
 #include "support/FakeHost.h"
 
 namespace zorvik {
 namespace {
 
 using Stats = platform::AcceleratorStatistics;
+using testing::addCard;
+using testing::NvmlLog;
+using testing::ScriptedNvml;
+using testing::TempTree;
 
 struct GPUCase {
     const char* name;
@@ -58,9 +65,38 @@ INSTANTIATE_TEST_SUITE_P(
         GPUCase{"otherNamesOnly", std::vector<Stats>{{{"In use system memory", 80}}}, std::nullopt},
         GPUCase{"emptyStatistics", std::vector<Stats>{{}}, std::nullopt},
         GPUCase{"oneWithNamesOneWithout",
-                std::vector<Stats>{{{"Renderer Utilization %", 44}}, {{"Temperature", 90}}}, 44},
-        GPUCase{"suspendedCardIsZero", std::vector<Stats>{{{"GPU Busy", 0}}}, 0}),
+                std::vector<Stats>{{{"Renderer Utilization %", 44}}, {{"Temperature", 90}}}, 44}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Suspended cards of every kind, each beside counters that would give another figure if
+// they were read: the figure is 0, and the management library is not asked.
+TEST(GPUSamplerOnSysfs, suspendedCardIsZero) {
+    struct Case {
+        const char* driver;
+        const char* counter;  // relative to /sys/class/drm/card0; empty for none
+    };
+    for (const Case c : {
+             Case{"amdgpu", "device/gpu_busy_percent"},
+             Case{"i915", "gt/gt0/rc6_residency_ms"},
+             Case{"i915", "power/rc6_residency_ms"},
+             Case{"xe", "device/tile0/gt0/gtidle/idle_residency_ms"},
+             Case{"nvidia", ""},
+         }) {
+        SCOPED_TRACE(std::string(c.driver) + " " + c.counter);
+        TempTree tree;
+        addCard(tree, "card0", "0000:03:00.0", c.driver, "suspended");
+        // 99 % busy, or an idle residency that does not move: 100 % busy.
+        if (*c.counter) tree.write(std::string("sys/class/drm/card0/") + c.counter, "99\n");
+        auto log = std::make_shared<NvmlLog>();
+        log->busy["0000:03:00.0"] = 99;
+        platform::LinuxHost host(tree.root(), std::make_unique<ScriptedNvml>(log));
+        GPUSampler sampler(host);
+        sampler.sample();
+        EXPECT_EQ(sampler.sample(), 0.0);
+        EXPECT_EQ(log->initialised, 0);
+        EXPECT_TRUE(log->asked.empty());
+    }
+}
 
 }  // namespace
 }  // namespace zorvik

@@ -4,6 +4,9 @@
 
 #include <array>
 
+#include "platform/linux/GraphicsCards.h"
+#include "platform/linux/NvmlLibrary.h"
+
 namespace zorvik::platform {
 
 std::string AdministratorKillPrograms::defaultKillHelper() {
@@ -18,11 +21,25 @@ std::string AdministratorKillPrograms::defaultKillHelper() {
     return ::access(beside.c_str(), X_OK) == 0 ? beside : installed;
 }
 
-LinuxHost::LinuxHost(std::string root, AdministratorKillPrograms administratorKill)
-    : root_(std::move(root)), administratorKill_(std::move(administratorKill)) {
-    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
-    if (root_ == "/") root_.clear();
+namespace {
+
+std::string withoutTrailingSlash(std::string root) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (root == "/") root.clear();
+    return root;
 }
+
+}  // namespace
+
+LinuxHost::LinuxHost(std::string root, AdministratorKillPrograms administratorKill)
+    : LinuxHost(root, withoutTrailingSlash(root).empty() ? systemNvml() : nullptr,
+                std::move(administratorKill)) {}
+
+LinuxHost::LinuxHost(std::string root, std::unique_ptr<NvmlLibrary> nvml,
+                     AdministratorKillPrograms administratorKill)
+    : root_(withoutTrailingSlash(std::move(root))),
+      administratorKill_(std::move(administratorKill)),
+      graphics_(std::make_unique<GraphicsCards>(root_, std::move(nvml))) {}
 
 LinuxHost::~LinuxHost() {
     if (procFd_ >= 0) ::close(procFd_);

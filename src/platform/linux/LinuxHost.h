@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/Host.h"
@@ -20,10 +21,18 @@ struct AdministratorKillPrograms {
 // The Host on Linux: procfs, sysfs, statvfs, POSIX spawn and kill, pkexec, NVML.
 // Every file, and every program run by runCommand, is looked up under `root` (normally
 // "/"), so the readers can be pointed at a small fixture tree. The metric readers live in
-// LinuxHostMetrics.cpp, the process operations in LinuxHostProcesses.cpp.
+// LinuxHostMetrics.cpp, the process operations in LinuxHostProcesses.cpp, the graphics cards
+// in GraphicsCards.
+class GraphicsCards;
+class NvmlLibrary;
+
 class LinuxHost final : public Host {
   public:
+    // On the machine's own root, NVIDIA cards are read through the system's NVML; under
+    // any other root only through the library given.
     explicit LinuxHost(std::string root = "/", AdministratorKillPrograms administratorKill = {});
+    LinuxHost(std::string root, std::unique_ptr<NvmlLibrary> nvml,
+              AdministratorKillPrograms administratorKill = {});
     ~LinuxHost() override;
 
     std::optional<std::vector<ProcessorTicks>> processorTicks() override;
@@ -65,6 +74,7 @@ class LinuxHost final : public Host {
 
     std::string root_;
     AdministratorKillPrograms administratorKill_;
+    std::unique_ptr<GraphicsCards> graphics_;  // keeps the readings Intel's figure needs
     int procFd_ = -1;  // open directory fd on <root>/proc, opened lazily by the process readers
 };
 

@@ -2,8 +2,6 @@
 // and the monotonic clock. Small procfs and sysfs files are read with plain open/read into
 // stack buffers: these run on every one-second tick.
 
-#include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <pwd.h>
@@ -16,17 +14,20 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/GraphicsCards.h"
 #include "platform/linux/LinuxHost.h"
+#include "platform/linux/SysFiles.h"
 
 namespace zorvik::platform {
 
 namespace {
+
+using namespace files;
 
 constexpr std::uint64_t sectorBytes = 512;
 
@@ -84,83 +85,6 @@ bool forEachLine(const std::string& path, OnLine&& onLine) {
     }
     ::close(fd);
     return ok;
-}
-
-// Reads a small file whole into `buffer`; returns the text, or nothing when unreadable.
-template <std::size_t N>
-std::optional<std::string_view> readSmall(const std::string& path, std::array<char, N>& buffer) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::size_t filled = 0;
-    bool ok = true;
-    while (filled < buffer.size()) {
-        const ssize_t n = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return std::string_view(buffer.data(), filled);
-}
-
-std::string_view trim(std::string_view text) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// Splits off the next whitespace-separated field; empty when none is left.
-std::string_view nextField(std::string_view& text) {
-    std::size_t begin = 0;
-    while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-    std::size_t end = begin;
-    while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
-    const auto field = text.substr(begin, end - begin);
-    text.remove_prefix(end);
-    return field;
-}
-
-// A whole field of decimal digits that fits in 64 bits; anything else is nothing.
-std::optional<std::uint64_t> parseCount(std::string_view field) {
-    if (field.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
-    return value;
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-bool allDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Entry names of a directory (without "." and ".."); nothing when it cannot be opened.
-// `missing` tells an absent directory apart from an unreadable one.
-std::optional<std::vector<std::string>> directoryEntries(const std::string& path,
-                                                         bool* missing = nullptr) {
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) {
-        if (missing) *missing = errno == ENOENT || errno == ENOTDIR;
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        names.emplace_back(name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 // The space of a file system as `df` counts it: used = size - free blocks, available =
@@ -232,62 +156,6 @@ bool isVirtualBlockDevice(const std::string& blockDir, const std::string& name) 
     return path.find("/devices/virtual/") != std::string_view::npos ||
            startsWith(path, "devices/virtual/");
 }
-
-// ---- NVIDIA Management Library, loaded on first use --------------------------------
-//
-// The few declarations we need, from the library's public documentation: results are
-// ints (0 = success), devices opaque handles, utilisation two unsigned percentages.
-
-struct NvmlUtilization {
-    unsigned int gpu;
-    unsigned int memory;
-};
-using NvmlDevice = void*;
-
-class Nvml final {
-  public:
-    static Nvml& instance() {
-        static Nvml nvml;
-        return nvml;
-    }
-
-    // Utilisation percent of every device that reports it; empty without the library.
-    std::vector<AcceleratorStatistics> statistics() const {
-        std::vector<AcceleratorStatistics> result;
-        if (!ready_) return result;
-        unsigned int count = 0;
-        if (getCount_(&count) != 0) return result;
-        for (unsigned int i = 0; i < count; ++i) {
-            NvmlDevice device = nullptr;
-            NvmlUtilization utilization{};
-            if (getHandle_(i, &device) != 0 || getUtilization_(device, &utilization) != 0) {
-                continue;
-            }
-            result.push_back({{"Device Utilization %", static_cast<double>(utilization.gpu)}});
-        }
-        return result;
-    }
-
-  private:
-    Nvml() {
-        // Kept loaded for the rest of the run; an absent library means no NVIDIA devices.
-        void* library = ::dlopen("libnvidia-ml.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!library) return;
-        auto init = reinterpret_cast<int (*)()>(::dlsym(library, "nvmlInit_v2"));
-        getCount_ =
-            reinterpret_cast<int (*)(unsigned int*)>(::dlsym(library, "nvmlDeviceGetCount_v2"));
-        getHandle_ = reinterpret_cast<int (*)(unsigned int, NvmlDevice*)>(
-            ::dlsym(library, "nvmlDeviceGetHandleByIndex_v2"));
-        getUtilization_ = reinterpret_cast<int (*)(NvmlDevice, NvmlUtilization*)>(
-            ::dlsym(library, "nvmlDeviceGetUtilizationRates"));
-        ready_ = init && getCount_ && getHandle_ && getUtilization_ && init() == 0;
-    }
-
-    bool ready_ = false;
-    int (*getCount_)(unsigned int*) = nullptr;
-    int (*getHandle_)(unsigned int, NvmlDevice*) = nullptr;
-    int (*getUtilization_)(NvmlDevice, NvmlUtilization*) = nullptr;
-};
 
 }  // namespace
 
@@ -473,46 +341,7 @@ std::uint64_t LinuxHost::monotonicNanos() {
 // ---- Accelerators ------------------------------------------------------------------
 
 std::optional<std::vector<AcceleratorStatistics>> LinuxHost::acceleratorStatistics() {
-    const std::string drmDir = at("/sys/class/drm");
-    bool missing = false;
-    auto names = directoryEntries(drmDir, &missing);
-    if (!names && !missing) return std::nullopt;
-
-    std::vector<AcceleratorStatistics> result;
-    if (names) {
-        // Cards only ("card0"), not their connectors ("card0-DP-1").
-        std::erase_if(*names, [](const std::string& name) {
-            return !startsWith(name, "card") || !allDigits(std::string_view(name).substr(4));
-        });
-        std::ranges::sort(*names, [](const std::string& a, const std::string& b) {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        });
-        for (const auto& name : *names) {
-            const std::string device = drmDir + "/" + name + "/device";
-            AcceleratorStatistics statistics;
-            std::array<char, 64> buffer;
-            // A card in runtime suspend would be woken by reading its counters: it is idle.
-            if (const auto status = readSmall(device + "/power/runtime_status", buffer);
-                status && trim(*status) == "suspended") {
-                statistics.emplace("GPU Busy", 0.0);
-                result.push_back(std::move(statistics));
-                continue;
-            }
-            if (const auto busy = readSmall(device + "/gpu_busy_percent", buffer)) {
-                if (const auto percent = parseCount(trim(*busy))) {
-                    statistics.emplace("GPU Busy", static_cast<double>(*percent));
-                }
-            }
-            result.push_back(std::move(statistics));
-        }
-    }
-
-    // NVIDIA devices through their management library; it only knows the real machine.
-    if (root().empty()) {
-        for (auto& statistics : Nvml::instance().statistics())
-            result.push_back(std::move(statistics));
-    }
-    return result;
+    return graphics_->read(monotonicNanos());
 }
 
 }  // namespace zorvik::platform
