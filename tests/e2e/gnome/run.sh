@@ -10,7 +10,7 @@ build="$(cd "${1:?build directory}" && pwd)"
 zorvik="$build/src/zorvik"
 uuid=zorvik@example.zorvik
 indicators=ubuntu-appindicators@ubuntu.com
-shots="${ZORVIK_E2E_SHOTS:-}"   # a directory to keep the screenshots in (docs/ when refreshing)
+shots="${ZORVIK_E2E_SHOTS:-}"   # where to keep the top bar pictures (docs/ to refresh them)
 
 for tool in gnome-shell Xvfb dbus-daemon gdbus gsettings xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
@@ -114,9 +114,20 @@ start_shell() {
   wait_for 90 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
     --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion ||
     { echo "the shell did not come up"; cat "$shell_log"; exit 1; }
-  sleep 3
-  xdotool key Escape  # leave the overview the shell starts in
-  sleep 1
+  # Leave the overview the shell starts in: the top bar turns opaque black.
+  # The overview comes a moment after start-up: the bar must stay black for two looks.
+  local tries black=0
+  for tries in $(seq 1 15); do
+    sleep 1.5
+    if [ "$(convert x:root -crop 1x1+400+2 +repage -format '%[fx:int(255*maxima)]' info: 2>/dev/null)" = 0 ]; then
+      black=$((black + 1))
+      [ "$black" -ge 2 ] && return 0
+    else
+      black=0
+      xdotool key Escape
+    fi
+  done
+  echo "note: the top bar did not turn black (still in the overview?)"
 }
 stop_shell() {
   kill "$shell_pid" 2>/dev/null || true
@@ -189,12 +200,22 @@ done
 # A left click opens the panel under the title.
 cx=$((tx + tw / 2)); cy=$((bar / 2))
 xdotool mousemove "$cx" "$cy" click 1
+# The shown panel: a mapped 400 × 580 window.
 panel_geometry() {
-  xwininfo -root -tree | grep -E ' 400x580\+[0-9]+\+[0-9]+' | grep -v '+-' | head -n 1 |
-    grep -oE '400x580\+[0-9]+\+[0-9]+'
+  local id
+  for id in $(xwininfo -root -tree | grep -E ' 400x580\+' | grep -oE '^ *0x[0-9a-f]+'); do
+    if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+      xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        END {print "400x580+" x "+" y}'
+      return 0
+    fi
+  done
+  return 1
 }
 if wait_for 10 panel_geometry; then
-  g=$(panel_geometry); px=${g#400x580+}; px=${px%%+*}; py=${g##*+}
+  sleep 2  # drawn, and still open
+  g=$(panel_geometry) || fail "the panel closed again at once"
+  px=${g#400x580+}; px=${px%%+*}; py=${g##*+}
   shot panel
   [ "$py" -ge 20 ] && [ "$py" -le 60 ] && [ $((px + 200)) -ge $((tx - 5)) ] &&
     [ $((px + 200)) -le $((tx + tw + 5)) ] && ok "panel at $g, under the title" ||
@@ -260,9 +281,10 @@ shot strip
 
 if [ -n "$shots" ]; then
   mkdir -p "$shots"
-  convert "$W/shots/extension.png" -crop "760x${bar}+520+0" +repage "$shots/gnome-topbar-extension.png"
-  convert "$W/shots/indicator.png" -crop "760x${bar}+520+0" +repage "$shots/gnome-topbar-appindicator.png"
-  cp "$W/shots/"*.png "$shots/" 2>/dev/null || true
+  convert "$W/shots/extension.png" -crop "460x${bar}+820+0" +repage "$shots/gnome-topbar-extension.png"
+  convert "$W/shots/indicator.png" -crop "460x${bar}+820+0" +repage "$shots/gnome-topbar-appindicator.png"
+  [ -f "$W/shots/panel.png" ] &&
+    convert "$W/shots/panel.png" -crop 640x640+640+0 +repage -resize 75% "$shots/gnome-panel.png"
 fi
 [ "$failures" = 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all GNOME checks passed"
