@@ -268,7 +268,7 @@ NotifierItem::NotifierItem(QDBusConnection bus, bool wideIconHost, QString runti
     connect(menu_.get(), &MenuExporter::commandChosen, this, &StatusItem::commandChosen);
     // The menu shows where the item is; the panel opens at the pointer that chose the entry.
     connect(menu_.get(), &MenuExporter::panelChosen, this,
-            [this] { emit clicked(QCursor::pos(), Qt::LeftButton, Qt::NoModifier); });
+            [this] { emit clicked(anchorAround(QCursor::pos()), Qt::LeftButton, Qt::NoModifier); });
 
     exported_ = bus_.isConnected() && bus_.registerService(serviceName_) &&
                 bus_.registerObject(itemPath, this, QDBusConnection::ExportAdaptors) &&
@@ -382,7 +382,7 @@ void NotifierItem::setTitle(const StatusTitle& title) {
 void NotifierItem::activate(int x, int y) {
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
     QTimer::singleShot(0, this, [this, x, y, modifiers] {
-        emit clicked(QPoint(x, y), Qt::LeftButton, modifiers);
+        emit clicked(anchorAround(QPoint(x, y)), Qt::LeftButton, modifiers);
     });
 }
 

@@ -11,10 +11,13 @@ TrayIconItem::TrayIconItem() {
     connect(&icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+                // The tray tells where the icon is; without that, the pointer is on it.
+                QRect anchor = icon_.geometry();
+                if (anchor.isEmpty()) anchor = anchorAround(QCursor::pos());
                 if (reason == QSystemTrayIcon::Trigger) {
-                    emit clicked(QCursor::pos(), Qt::LeftButton, modifiers);
+                    emit clicked(anchor, Qt::LeftButton, modifiers);
                 } else if (reason == QSystemTrayIcon::Context) {
-                    emit clicked(QCursor::pos(), Qt::RightButton, modifiers);
+                    emit clicked(anchor, Qt::RightButton, modifiers);
                 }
             });
 }

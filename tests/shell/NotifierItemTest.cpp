@@ -283,6 +283,9 @@ TEST_F(NotifierItemTest, ActivateShowsThePopoverAndContextMenuTheMenu) {
 
     callItem(QStringLiteral("Activate"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_->popover().isShown(); }, waitMs));
+    // Attached below the point the host gave, not over it.
+    EXPECT_GT(delegate_->popover().y(), 30);
+    EXPECT_FALSE(delegate_->popover().geometry().contains(QPoint(300, 30)));
     delegate_->popover().close();
 
     callItem(QStringLiteral("ContextMenu"));
