@@ -1,7 +1,9 @@
 #include "shell/NotifierItem.h"
 
 #include <unistd.h>
+
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -11,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 #include "shell/Menus.h"
@@ -20,6 +23,13 @@ namespace zorvik {
 namespace {
 
 constexpr double wideIconHeight = 22;
+constexpr double wideIconPadding = 2;
+
+// The width of the title with every figure at its widest ("100%").
+double widestTitleWidth() {
+    static const double width = titleSize(composeStatusTitle(100, 100, 100, 100)).width();
+    return width;
+}
 const std::vector<MenuEntry>& menuEntries() {
     static const std::vector<MenuEntry> entries = contextMenuEntries();
     return entries;
@@ -45,6 +55,8 @@ class NotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString AttentionIconName READ empty)
     Q_PROPERTY(QList<zorvik::SniImage> AttentionIconPixmap READ noImages)
     Q_PROPERTY(QString AttentionMovieName READ empty)
+    Q_PROPERTY(QString IconAccessibleDesc READ accessibleDescription)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ accessibleDescription)
     Q_PROPERTY(zorvik::SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
@@ -69,6 +81,7 @@ class NotifierItemAdaptor final : public QDBusAbstractAdaptor {
     bool itemIsMenu() const { return false; }
     QDBusObjectPath menu() const { return QDBusObjectPath(NotifierItem::menuPath); }
     QString label() const { return item_->label(); }
+    QString accessibleDescription() const { return item_->accessibleDescription(); }
     QString labelGuide() const { return NotifierItem::labelGuide(); }
     uint orderingIndex() const { return 0; }
 
@@ -167,6 +180,7 @@ MenuExporter::MenuExporter(QObject* parent) : QObject(parent) {
 MenuExporter::~MenuExporter() = default;
 
 bool MenuExporter::hasItem(int id) const {
+    if (panelEntry_ && (id == panelEntryId || id == panelSeparatorId)) return true;
     return id >= 0 && id <= static_cast<int>(menuEntries().size());
 }
 
@@ -174,6 +188,12 @@ QVariantMap MenuExporter::properties(int id, const QStringList& names) const {
     QVariantMap all;
     if (id == 0) {
         all.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+    } else if (panelEntry_ && id == panelSeparatorId) {
+        all.insert(QStringLiteral("type"), QStringLiteral("separator"));
+    } else if (panelEntry_ && id == panelEntryId) {
+        all.insert(QStringLiteral("label"), QStringLiteral("Открыть панель"));
+        all.insert(QStringLiteral("enabled"), true);
+        all.insert(QStringLiteral("visible"), true);
     } else if (hasItem(id)) {
         const MenuEntry& entry = menuEntries()[static_cast<std::size_t>(id - 1)];
         if (!entry.command) {
@@ -203,6 +223,10 @@ QVariantMap MenuExporter::properties(int id, const QStringList& names) const {
 MenuLayoutItem MenuExporter::layout(int parentId, int depth, const QStringList& names) const {
     MenuLayoutItem item{parentId, properties(parentId, names), {}};
     if (parentId == 0 && depth != 0) {
+        if (panelEntry_) {
+            for (int id : {panelEntryId, panelSeparatorId})
+                item.children.append({id, properties(id, names), {}});
+        }
         for (int id = 1; id <= static_cast<int>(menuEntries().size()); ++id) {
             item.children.append({id, properties(id, names), {}});
         }
@@ -212,6 +236,11 @@ MenuLayoutItem MenuExporter::layout(int parentId, int depth, const QStringList& 
 
 void MenuExporter::event(int id, const QString& eventId) {
     if (eventId != QLatin1String("clicked") || id < 1 || !hasItem(id)) return;
+    if (panelEntry_ && id == panelEntryId) {
+        QTimer::singleShot(0, this, [this] { emit panelChosen(); });
+        return;
+    }
+    if (id > static_cast<int>(menuEntries().size())) return;
     const auto command = menuEntries()[static_cast<std::size_t>(id - 1)].command;
     if (!command) return;
     // Answer the bus call first; the command may open windows or quit.
@@ -237,6 +266,9 @@ NotifierItem::NotifierItem(QDBusConnection bus, bool wideIconHost, QString runti
     adaptor_ = new NotifierItemAdaptor(this);
     menu_ = std::make_unique<MenuExporter>();
     connect(menu_.get(), &MenuExporter::commandChosen, this, &StatusItem::commandChosen);
+    // The menu shows where the item is; the panel opens at the pointer that chose the entry.
+    connect(menu_.get(), &MenuExporter::panelChosen, this,
+            [this] { emit clicked(anchorAround(QCursor::pos()), Qt::LeftButton, Qt::NoModifier); });
 
     exported_ = bus_.isConnected() && bus_.registerService(serviceName_) &&
                 bus_.registerObject(itemPath, this, QDBusConnection::ExportAdaptors) &&
@@ -264,6 +296,10 @@ NotifierItem::~NotifierItem() {
     }
 }
 
+void NotifierItem::setPanelEntry(bool on) {
+    menu_->setPanelEntry(on);
+}
+
 void NotifierItem::registerWithWatcher() {
     if (!exported_) return;
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -281,6 +317,12 @@ QString NotifierItem::labelGuide() {
     return QStringLiteral("CPU 100%   GPU 100%   ОЗУ 100%   SSD 100%");
 }
 
+QString NotifierItem::accessibleDescription() const {
+    QString words = QStringLiteral("Zorvik — загрузка системы");
+    if (hasTitle_) words += QStringLiteral(": ") + plain_.split(QStringLiteral("   ")).join(", ");
+    return words;
+}
+
 SniToolTip NotifierItem::toolTip() const {
     return {QString(), {}, plain_, QString()};
 }
@@ -293,9 +335,6 @@ void NotifierItem::setTitle(const StatusTitle& title) {
         runs_ = title.runs;
         bars_ = bars;
         iconPixmap_.clear();
-        for (int side : {22, 44}) {
-            iconPixmap_.append(SniImage::fromImage(renderLoadIcon(bars_, side, 1.0)));
-        }
         iconName_.clear();
         if (wideIconHost_ && !runtimeDirectory_.isEmpty()) {
             // A new file name each time, or the host keeps showing its cached image.
@@ -303,9 +342,19 @@ void NotifierItem::setTitle(const StatusTitle& title) {
             const QString path =
                 QDir(runtimeDirectory_)
                     .filePath(QStringLiteral("zorvik-title-%1.png").arg(imageGeneration_));
+            // At scale 1 (the host takes the file's pixels as logical ones) and as wide as
+            // the widest title, so the item never changes its width.
+            const double padding =
+                wideIconPadding + std::max(0.0, widestTitleWidth() - titleSize(runs_).width()) / 2;
             const QImage image =
-                renderTitle(runs_, wideIconHeight, 2.0, TitlePalette::forDarkBackground());
+                renderTitle(runs_, wideIconHeight, 1.0, TitlePalette::forDarkBackground(), padding);
             if (image.save(path, "PNG")) iconName_ = path;
+        }
+        // Hosts prefer a pixmap to a named image: only items without an image get one.
+        if (iconName_.isEmpty()) {
+            for (int side : {22, 44}) {
+                iconPixmap_.append(SniImage::fromImage(renderLoadIcon(bars_, side, 1.0)));
+            }
         }
         emit adaptor_->NewIcon();
     }

@@ -23,8 +23,10 @@ class MenuExporter;
 // whenever a watcher appears on the bus (a panel started or restarted after us).
 //
 // The icon: hosts that draw a wide icon at its natural width get the styled title as a PNG
-// (two alternating files in the runtime directory, so the host reloads it); the others get
-// the four-bar load icon, and their label shows the plain title.
+// of a fixed width at scale 1 and no pixmap (a pixmap would win over it); two alternating
+// files in the runtime directory, so the host reloads it. The others get the four-bar load
+// icon as a pixmap, and their label shows the plain title. On hosts where a left click opens
+// the menu, the menu starts with an entry that opens the panel.
 //
 // The host re-reads the item on every signal, so a signal goes out only for what a person can
 // see change: the icon when its pixels change, the tooltip and label when their text changes,
@@ -56,6 +58,8 @@ class NotifierItem final : public StatusItem {
     // False when the bus refused our name or objects.
     bool isExported() const { return exported_; }
     const QString& serviceName() const { return serviceName_; }
+    // For hosts where a left click opens the menu: its first entry opens the panel.
+    void setPanelEntry(bool on);
     // Asks the watcher to show us (asynchronously).
     void registerWithWatcher();
 
@@ -65,6 +69,8 @@ class NotifierItem final : public StatusItem {
     SniToolTip toolTip() const;
     QString label() const { return label_; }
     static QString labelGuide();
+    // The title in words, for screen readers.
+    QString accessibleDescription() const;
 
     // Methods the host calls.
     void activate(int x, int y);
@@ -103,7 +109,11 @@ class NotifierItem final : public StatusItem {
 class MenuExporter final : public QObject {
     Q_OBJECT
   public:
+    static constexpr int panelEntryId = 5;
+    static constexpr int panelSeparatorId = 6;
     explicit MenuExporter(QObject* parent = nullptr);
+    // With the panel entry the menu starts with "Открыть панель" (id 5) and a separator (id 6).
+    void setPanelEntry(bool on) { panelEntry_ = on; }
     ~MenuExporter() override;
 
     MenuLayoutItem layout(int parentId, int depth, const QStringList& names) const;
@@ -113,6 +123,10 @@ class MenuExporter final : public QObject {
 
   signals:
     void commandChosen(zorvik::StatusItem::Command command);
+    void panelChosen();
+
+  private:
+    bool panelEntry_ = false;
 };
 
 }  // namespace zorvik

@@ -25,15 +25,17 @@ StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPres
     return StatusItem::Kind::titleStrip;
 }
 
-bool hostDrawsWideIcons(const QString& currentDesktop, const QString& watcherProcess) {
-    if (watcherProcess == QLatin1String("gnome-shell")) return true;
+NotifierHost describeNotifierHost(const QString& currentDesktop, const QString& watcherProcess,
+                                  std::optional<int> indicatorVersion) {
+    bool gnomeShell = watcherProcess == QLatin1String("gnome-shell");
     for (const QString& name : currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
         if (name.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0 ||
             name.compare(QLatin1String("Unity"), Qt::CaseInsensitive) == 0) {
-            return true;
+            gnomeShell = true;
         }
     }
-    return false;
+    if (!gnomeShell) return {};
+    return {indicatorVersion && *indicatorVersion >= 47, true};
 }
 
 bool hostGivesScreenPositions(const QString& watcherProcess) {
@@ -127,13 +129,37 @@ QString StatusItemChooser::watcherProcessName() {
     return QString::fromUtf8(comm.readAll()).trimmed();
 }
 
+std::optional<int> StatusItemChooser::appIndicatorVersion() {
+    if (!bus_.interface() ||
+        !bus_.interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell")).value()) {
+        return std::nullopt;
+    }
+    for (const char* uuid : appIndicatorExtensions) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+            QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"));
+        call << QString::fromLatin1(uuid);
+        const QDBusReply<QVariantMap> info = bus_.call(call, QDBus::Block, 2000);
+        if (!info.isValid()) return std::nullopt;
+        // Enabled (state 1); the version is a number in the extension's metadata.
+        if (info.value().value(QStringLiteral("state")).toDouble() != 1) continue;
+        bool ok = false;
+        const int version = info.value().value(QStringLiteral("version")).toInt(&ok);
+        if (ok) return version;
+    }
+    return std::nullopt;
+}
+
 std::unique_ptr<StatusItem> StatusItemChooser::make(StatusItem::Kind kind) {
     switch (kind) {
         case StatusItem::Kind::notifierItem: {
             const QString watcher = watcherProcessName();
+            const NotifierHost host = describeNotifierHost(
+                qEnvironmentVariable("XDG_CURRENT_DESKTOP"), watcher, appIndicatorVersion());
             auto item = std::make_unique<NotifierItem>(
-                bus_, hostDrawsWideIcons(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), watcher),
+                bus_, host.wideImage,
                 QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+            item->setPanelEntry(host.leftClickOpensMenu);
             item->setPositionsOnScreen(hostGivesScreenPositions(watcher));
             return item;
         }

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "shell/StatusItem.h"
 #include "shell/X11Tray.h"
@@ -18,10 +19,24 @@ namespace zorvik {
 StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent,
                                       bool windowsPlaceThemselves = true);
 
-// Whether the StatusNotifier host draws a wide icon at its natural width (the shell of
-// GNOME-family desktops does); others draw icons square. `currentDesktop` is
-// XDG_CURRENT_DESKTOP, `watcherProcess` the name of the process owning the watcher.
-bool hostDrawsWideIcons(const QString& currentDesktop, const QString& watcherProcess);
+// How the StatusNotifier host shows an item.
+struct NotifierHost {
+    bool wideImage = false;           // draws a wide image at its width, preferring it to a pixmap
+    bool leftClickOpensMenu = false;  // a left click opens the menu (no Activate)
+};
+
+// The host from XDG_CURRENT_DESKTOP (`currentDesktop`), the name of the process owning the
+// watcher, and the version of the shell's AppIndicator extension when one is enabled. The
+// shell of GNOME-family desktops opens the menu on a left click; its AppIndicator extension
+// draws a named wide image from version 47 on (earlier ones fail to load it and show the
+// pixmap and label instead). Other hosts draw icons square.
+NotifierHost describeNotifierHost(const QString& currentDesktop, const QString& watcherProcess,
+                                  std::optional<int> indicatorVersion);
+
+// The AppIndicator extensions the shell may show items with (Debian's and Ubuntu's, and
+// the upstream one).
+inline constexpr const char* appIndicatorExtensions[] = {"ubuntu-appindicators@ubuntu.com",
+                                                         "appindicatorsupport@rgcjonas.gmail.com"};
 
 // Whether the StatusNotifier host, named by the process owning the watcher, passes places on
 // the screen to Activate. waybar passes a place inside its own drawing of the item.
@@ -57,6 +72,7 @@ class StatusItemChooser final : public QObject {
     void decide(bool notifierHostPresent);
     std::unique_ptr<StatusItem> make(StatusItem::Kind kind);
     QString watcherProcessName();
+    std::optional<int> appIndicatorVersion();
 
     QDBusConnection bus_;
     Install install_;

@@ -217,6 +217,48 @@ TEST_F(NotifierItemTest, WideIconHostsGetTheStyledTitleAsAWideImage) {
     const QString second = itemProperties().value(QStringLiteral("IconName")).toString();
     EXPECT_NE(second, first);
     EXPECT_TRUE(QImage(second).width() > 0);
+    // No pixmap: the host would draw it instead of the image. Drawn at scale 1, and as wide
+    // for a short title as for the widest one, so the item never changes its width.
+    SniImageList icons;
+    itemProperties().value(QStringLiteral("IconPixmap")).value<QDBusArgument>() >> icons;
+    EXPECT_TRUE(icons.isEmpty());
+    EXPECT_EQ(image.height(), 22);
+    item.setTitle(makeStatusTitle(100, 100, 100, 100));
+    const QImage widest(itemProperties().value(QStringLiteral("IconName")).toString());
+    item.setTitle(makeStatusTitle(1, std::nullopt, 2, 3));
+    const QImage narrow(itemProperties().value(QStringLiteral("IconName")).toString());
+    EXPECT_LE(std::abs(widest.width() - image.width()), 1);
+    EXPECT_LE(std::abs(narrow.width() - image.width()), 1);
+}
+
+TEST_F(NotifierItemTest, ItemInWordsAndAPanelEntryWhereALeftClickOpensTheMenu) {
+    NotifierItem& item = makeItem();
+    item.setTitle(makeStatusTitle(12, std::nullopt, 40, 95));
+    EXPECT_EQ(itemProperties().value(QStringLiteral("IconAccessibleDesc")).toString(),
+              QStringLiteral("Zorvik — загрузка системы: CPU 12%, GPU —, ОЗУ 40%, SSD 95%"));
+
+    item.setPanelEntry(true);
+    registerDBusTypes();
+    const QDBusMessage reply =
+        call(NotifierItem::menuPath, QStringLiteral("com.canonical.dbusmenu"),
+             QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    ASSERT_EQ(reply.arguments().size(), 2);
+    MenuLayoutItem root;
+    reply.arguments().at(1).value<QDBusArgument>() >> root;
+    ASSERT_EQ(root.children.size(), 6);
+    EXPECT_EQ(root.children[0].properties.value(QStringLiteral("label")).toString(),
+              QStringLiteral("Открыть панель"));
+    EXPECT_EQ(root.children[1].properties.value(QStringLiteral("type")).toString(),
+              QStringLiteral("separator"));
+    EXPECT_EQ(root.children[2].properties.value(QStringLiteral("label")).toString(),
+              QStringLiteral("Настройки…"));
+
+    QSignalSpy clicked(&item, &StatusItem::clicked);
+    call(NotifierItem::menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+         {root.children[0].id, QStringLiteral("clicked"),
+          QVariant::fromValue(QDBusVariant(QString())), 0u});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 1; }, waitMs));
+    EXPECT_EQ(clicked.first().at(1).value<Qt::MouseButton>(), Qt::LeftButton);
 }
 
 TEST_F(NotifierItemTest, ActivateShowsThePopoverAndContextMenuTheMenu) {

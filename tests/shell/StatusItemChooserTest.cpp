@@ -24,22 +24,31 @@ TEST(StatusItemChooser, NoStripWhereTheCompositorPlacesEveryWindow) {
     EXPECT_EQ(chooseStatusItemKind(true, false, false), StatusItem::Kind::notifierItem);
 }
 
-TEST(StatusItemChooser, WideIconsOnGnomeFamilyShells) {
+TEST(StatusItemChooser, GnomeFamilyShellsByTheirAppIndicatorVersion) {
     struct Case {
         const char* desktop;
         const char* watcher;
+        std::optional<int> version;
         bool wide;
+        bool menuOnLeftClick;
     };
     const Case cases[] = {
-        {"GNOME", "", true},       {"ubuntu:GNOME", "", true},     {"Unity", "", true},
-        {"", "gnome-shell", true}, {"KDE", "plasmashell", false},  {"XFCE", "xfce4-panel", false},
-        {"MATE", "", false},       {"GNOME-Flashback", "", false}, {"", "", false},
+        {"GNOME", "gnome-shell", 46, false, true},  // Debian 12: glyph and label
+        {"GNOME", "gnome-shell", 47, true, true},   // the wide image from 47
+        {"ubuntu:GNOME", "", 58, true, true},
+        {"", "gnome-shell", std::nullopt, false, true},  // version unknown: the safe glyph
+        {"Unity", "", 35, false, true},
+        {"KDE", "plasmashell", 47, false, false},
+        {"XFCE", "xfce4-panel", std::nullopt, false, false},
+        {"MATE", "", std::nullopt, false, false},
+        {"GNOME-Flashback", "", std::nullopt, false, false},
+        {"", "", std::nullopt, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(
-            hostDrawsWideIcons(QString::fromLatin1(c.desktop), QString::fromLatin1(c.watcher)),
-            c.wide)
-            << c.desktop << " / " << c.watcher;
+        const NotifierHost host = describeNotifierHost(QString::fromLatin1(c.desktop),
+                                                       QString::fromLatin1(c.watcher), c.version);
+        EXPECT_EQ(host.wideImage, c.wide) << c.desktop << " / " << c.watcher;
+        EXPECT_EQ(host.leftClickOpensMenu, c.menuOnLeftClick) << c.desktop << " / " << c.watcher;
     }
 }
 

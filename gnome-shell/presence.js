@@ -1,0 +1,164 @@
+// The title of the running Zorvik in the top bar. Everything shown comes from the
+// application over the session bus: the runs of its title (text and colour role), and the
+// panel and the menu's actions are the application's. Nothing is shown while it is not
+// running.
+
+const ZORVIK_NAME = 'example.zorvik.Zorvik';
+const ZORVIK_PATH = '/example/zorvik/Zorvik';
+const ZORVIK_INTERFACE = 'example.zorvik.Zorvik1';
+// The widest value a slot must hold: three tabular digits and the percent sign.
+const WIDEST_VALUE = '100%';
+// Labels in the secondary colour: the top bar's text colour at 60 %.
+const SECONDARY_OPACITY = 153;
+
+const ZorvikButton = GObject.registerClass(
+class ZorvikButton extends PanelMenu.Button {
+    _init(call) {
+        super._init(0.5, 'Zorvik', false);
+        this._call = call;
+        this.accessible_name = 'Zorvik — загрузка системы';
+        this._box = new St.BoxLayout({style_class: 'zorvik-title', y_align: Clutter.ActorAlign.CENTER});
+        this.add_child(this._box);
+        this._labels = [];
+        this._widths = [];
+        this._valueWidth = 0;
+        const entries = [['Настройки…', 'ShowSettings'], ['О Zorvik', 'ShowAbout'], null, ['Выход', 'Quit']];
+        for (const entry of entries) {
+            if (!entry) {
+                this.menu.addMenuItem(new PopupMenu.PopupSeparatorMenuItem());
+                continue;
+            }
+            const [text, method] = entry;
+            this.menu.addAction(text, () => this._call(method));
+        }
+    }
+
+    // The runs as (text, role) pairs; one label per run, values in slots of a fixed width.
+    showTitle(runs) {
+        while (this._labels.length > runs.length) {
+            this._labels.pop().destroy();
+            this._widths.pop();
+        }
+        while (this._labels.length < runs.length) {
+            const label = new St.Label({y_align: Clutter.ActorAlign.END});
+            this._box.add_child(label);
+            this._labels.push(label);
+            this._widths.push(-1);
+        }
+        runs.forEach(([text, role], i) => {
+            const label = this._labels[i];
+            const isLabel = role === 'secondary';
+            const isSeparator = text.trim() === '';
+            const styleClass = isLabel ? 'zorvik-label' : `zorvik-value zorvik-${role}`;
+            if (label.style_class !== styleClass) {
+                label.style_class = styleClass;
+                label.opacity = isLabel ? SECONDARY_OPACITY : 255;
+            }
+            if (label.text !== text)
+                label.text = text;
+            const width = !isLabel && !isSeparator ? this._slotWidth() : -1;
+            if (this._widths[i] !== width) {
+                label.width = width;
+                this._widths[i] = width;
+            }
+        });
+        this.visible = runs.length > 0;
+    }
+
+    // Width of the widest value in the value style, measured once it can be (on stage).
+    _slotWidth() {
+        if (this._valueWidth > 0)
+            return this._valueWidth;
+        const probe = new St.Label({style_class: 'zorvik-value', text: WIDEST_VALUE});
+        this._box.add_child(probe);
+        const [, natural] = probe.get_preferred_width(-1);
+        probe.destroy();
+        if (!this._box.get_stage())
+            return -1;
+        this._valueWidth = Math.ceil(natural);
+        return this._valueWidth;
+    }
+
+    // The left button opens the application's panel under the title; the right one the menu.
+    vfunc_event(event) {
+        const type = event.type();
+        if (type !== Clutter.EventType.BUTTON_PRESS && type !== Clutter.EventType.TOUCH_BEGIN)
+            return Clutter.EVENT_PROPAGATE;
+        if (type === Clutter.EventType.BUTTON_PRESS && event.get_button() === Clutter.BUTTON_SECONDARY) {
+            this.menu.toggle();
+            return Clutter.EVENT_STOP;
+        }
+        if (this.menu.isOpen)
+            this.menu.close();
+        const [x, y] = this.get_transformed_position();
+        const [width, height] = this.get_transformed_size();
+        this._call('OpenPanel', new GLib.Variant('(iiii)', [
+            Math.round(x), Math.round(y), Math.round(width), Math.round(height)]));
+        return Clutter.EVENT_STOP;
+    }
+});
+
+// Follows the application on the session bus: shows its title while it runs and tells it
+// that the title is shown here, so it shows no status item of its own.
+class ZorvikPresence {
+    enable() {
+        this._bus = Gio.DBus.session;
+        this._owner = null;
+        this._button = null;
+        this._watch = Gio.bus_watch_name(Gio.BusType.SESSION, ZORVIK_NAME,
+            Gio.BusNameWatcherFlags.NONE,
+            (_bus, _name, owner) => this._appeared(owner),
+            () => this._vanished());
+    }
+
+    disable() {
+        Gio.bus_unwatch_name(this._watch);
+        if (this._owner)
+            this._call('UnregisterPresenter');
+        this._vanished();
+        this._bus = null;
+    }
+
+    _appeared(owner) {
+        this._vanished();
+        this._owner = owner;
+        this._button = new ZorvikButton((method, parameters) => this._call(method, parameters));
+        this._button.visible = false;
+        Main.panel.addToStatusArea('zorvik', this._button, 0, 'right');
+        this._signal = this._bus.signal_subscribe(owner, ZORVIK_INTERFACE, 'TitleChanged',
+            ZORVIK_PATH, null, Gio.DBusSignalFlags.NONE,
+            (_bus, _sender, _path, _interface, _signal, parameters) => this._show(parameters));
+        this._call('RegisterPresenter');
+        this._call('GetTitle', null, reply => this._show(reply));
+    }
+
+    _vanished() {
+        if (this._signal) {
+            this._bus.signal_unsubscribe(this._signal);
+            this._signal = 0;
+        }
+        this._button?.destroy();
+        this._button = null;
+        this._owner = null;
+    }
+
+    _show(parameters) {
+        this._button?.showTitle(parameters.deepUnpack()[0]);
+    }
+
+    // An asynchronous call to the application; errors (it just quit) are not shown.
+    _call(method, parameters = null, onReply = null) {
+        const owner = this._owner;
+        if (!owner)
+            return;
+        this._bus.call(owner, ZORVIK_PATH, ZORVIK_INTERFACE, method, parameters, null,
+            Gio.DBusCallFlags.NO_AUTO_START, -1, null, (bus, result) => {
+                try {
+                    const reply = bus.call_finish(result);
+                    if (onReply && this._owner === owner)
+                        onReply(reply);
+                } catch (_error) {
+                }
+            });
+    }
+}

@@ -1,0 +1,290 @@
+#!/usr/bin/env bash
+# Zorvik in a real GNOME Shell (X11 on Xvfb): with our shell extension (the coloured title in
+# the top bar, the panel under it on a click, the menu's about window), with Debian's
+# AppIndicator extension alone (figures in the top bar, nothing in the shell's log), and
+# with neither (the title strip window). Usage: tests/e2e/gnome/run.sh BUILD_DIR
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../../.." && pwd)"
+build="$(cd "${1:?build directory}" && pwd)"
+zorvik="$build/src/zorvik"
+uuid=zorvik@example.zorvik
+indicators=ubuntu-appindicators@ubuntu.com
+shots="${ZORVIK_E2E_SHOTS:-}"   # where to keep the top bar pictures (docs/ to refresh them)
+
+for tool in gnome-shell Xvfb dbus-daemon gdbus gsettings xdotool xwininfo import convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+done
+[ -x "$zorvik" ] || { echo "no $zorvik"; exit 1; }
+
+W="$(mktemp -d)"
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  sleep 0.5
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -9 "${pids[i]}" 2>/dev/null || true; done
+  rm -rf "$W"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+ok() { echo "ok: $*"; }
+# wait_for SECONDS COMMAND...: true once the command succeeds.
+wait_for() {
+  local end=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.5
+  done
+}
+
+mkdir -p "$W/home" "$W/run" "$W/shots"
+chmod 700 "$W/run"
+export HOME="$W/home" XDG_RUNTIME_DIR="$W/run" XDG_CONFIG_HOME="$W/home/.config"
+export XDG_DATA_HOME="$W/home/.local/share" XDG_CACHE_HOME="$W/home/.cache"
+export LIBGL_ALWAYS_SOFTWARE=1 XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=x11 NO_AT_BRIDGE=1
+export GSETTINGS_BACKEND=dconf
+unset WAYLAND_DISPLAY SESSION_MANAGER
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$W/run/bus"
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$W/run/sysbus"
+
+# The display, the session bus and (for the shell's login manager code) a system bus.
+exec 3>"$W/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$W/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+wait_for 20 test -s "$W/display" || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n 1 "$W/display")"
+pids+=("$(dbus-daemon --session --fork --address="$DBUS_SESSION_BUS_ADDRESS" --print-pid=1)")
+pids+=("$(dbus-daemon --config-file=/usr/share/dbus-1/session.conf --fork \
+  --address="$DBUS_SYSTEM_BUS_ADDRESS" --print-pid=1)")
+
+# Figures for the title: a private mount namespace where the memory file says 95 % in use
+# and one graphics card reports 80 % busy (ОЗУ red, GPU orange); the rest is the machine's.
+fixture="$W/fixture"
+mkdir -p "$fixture"
+printf 'MemTotal:       1000000 kB\nMemFree:          20000 kB\nMemAvailable:     50000 kB\n' \
+  >"$fixture/meminfo"
+if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+  fixture_ok=1
+else
+  fixture_ok=0
+  echo "note: not root or no mount namespaces here: the colour checks use the machine's figures"
+fi
+zorvik_pid=""
+start_zorvik() {
+  if [ "$fixture_ok" = 1 ]; then
+    unshare -m --propagation private sh -c '
+      mount --bind "$1/meminfo" /proc/meminfo &&
+      mount -t tmpfs fixture /sys/class &&
+      mkdir -p /sys/class/drm/card0/device &&
+      echo 80 >/sys/class/drm/card0/device/gpu_busy_percent &&
+      exec "$2"' sh "$fixture" "$zorvik" >"$W/zorvik.log" 2>&1 &
+  else
+    "$zorvik" >"$W/zorvik.log" 2>&1 &
+  fi
+  zorvik_pid=$!
+  pids+=("$zorvik_pid")
+}
+stop_zorvik() {
+  [ -n "$zorvik_pid" ] || return 0
+  kill "$zorvik_pid" 2>/dev/null || true
+  wait "$zorvik_pid" 2>/dev/null || true
+  zorvik_pid=""
+}
+zorvik_call() {
+  gdbus call --session --dest example.zorvik.Zorvik --object-path /example/zorvik/Zorvik \
+    --method "example.zorvik.Zorvik1.$1" "${@:2}"
+}
+
+shell_pid=""
+shell_log=""
+# start_shell NAME EXTENSION...: a fresh shell with exactly these extensions enabled.
+start_shell() {
+  local name=$1; shift
+  local list="" e
+  for e in "$@"; do list="${list:+$list, }'$e'"; done
+  gsettings set org.gnome.shell enabled-extensions "[$list]"
+  gsettings set org.gnome.shell disable-user-extensions false
+  gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
+  shell_log="$W/shell-$name.log"
+  gnome-shell --x11 --replace --sm-disable >"$shell_log" 2>&1 &
+  shell_pid=$!
+  pids+=("$shell_pid")
+  wait_for 90 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+    --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion ||
+    { echo "the shell did not come up"; cat "$shell_log"; exit 1; }
+  # Leave the overview the shell starts in: the top bar turns opaque black.
+  # The overview comes a moment after start-up: the bar must stay black for two looks.
+  local tries black=0
+  for tries in $(seq 1 15); do
+    sleep 1.5
+    if [ "$(convert x:root -crop 1x1+400+2 +repage -format '%[fx:int(255*maxima)]' info: 2>/dev/null)" = 0 ]; then
+      black=$((black + 1))
+      [ "$black" -ge 2 ] && return 0
+    else
+      black=0
+      xdotool key Escape
+    fi
+  done
+  echo "note: the top bar did not turn black (still in the overview?)"
+}
+stop_shell() {
+  kill "$shell_pid" 2>/dev/null || true
+  wait "$shell_pid" 2>/dev/null || true
+}
+extension_state() {
+  gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+    --method org.gnome.Shell.Extensions.GetExtensionInfo "$1" |
+    grep -o "'state': <[0-9.]*>" | grep -o '[0-9.]*' || true
+}
+shot() { import -window root "$W/shots/$1.png"; }
+# count_colour IMAGE GEOMETRY HEX FUZZ%: pixels of that colour in the region.
+count_colour() {
+  convert "$1" -crop "$2" +repage -fuzz "$4" -fill white -opaque "$3" -fill black +opaque white \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+# colour_box IMAGE GEOMETRY HEX FUZZ%: the bounding box (WxH+X+Y) of that colour in the region.
+colour_box() {
+  convert "$1" -crop "$2" +repage -fuzz "$4" -fill white -opaque "$3" -fill black +opaque white \
+    -trim -format '%@' info: 2>/dev/null
+}
+bar=32            # the top bar's height at scale 1
+right=720         # the right part of the top bar, clear of the clock in the middle
+bar_region="$((1280 - right))x${bar}+${right}+0"
+
+# ---- 1. Our extension ----------------------------------------------------------------------
+"$repo/scripts/install-gnome-extension.sh" "$build" >/dev/null
+start_shell extension "$uuid"
+state=$(extension_state "$uuid")
+[ "$state" = "1.0" ] || [ "$state" = "1" ] && ok "extension enabled (state $state)" ||
+  fail "extension state is '$state', not enabled: $(grep -i zorvik "$shell_log" | head -3)"
+shot extension-before
+start_zorvik
+wait_for 20 zorvik_call GetTitle || fail "the application's interface did not appear"
+sleep 4
+shot extension
+orange=$(count_colour "$W/shots/extension.png" "$bar_region" '#ff9f0a' 12%)
+red=$(count_colour "$W/shots/extension.png" "$bar_region" '#ff453a' 12%)
+echo "title: $(zorvik_call GetTitle | head -c 300)"
+if [ "$fixture_ok" = 1 ]; then
+  [ "$orange" -gt 15 ] && ok "orange value in the top bar ($orange px)" || fail "no orange value ($orange px)"
+  [ "$red" -gt 15 ] && ok "red value in the top bar ($red px)" || fail "no red value ($red px)"
+fi
+# The title: what changed in the top bar since the application started.
+changed=$(convert "$W/shots/extension-before.png" "$W/shots/extension.png" -crop "$bar_region" \
+  +repage -compose difference -composite -threshold 8% -trim -format '%@' info: 2>/dev/null || true)
+echo "title area: $changed"
+if [[ "$changed" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]; then
+  tw=${BASH_REMATCH[1]} tx=$((BASH_REMATCH[3] + right))
+  [ "$tw" -gt 150 ] && ok "title drawn in the top bar, ${tw} px wide at x=$tx" ||
+    fail "the top bar changed only ${tw} px wide"
+else
+  fail "nothing appeared in the top bar"; tw=0 tx=0
+fi
+xdotool search --onlyvisible --name '^CPU ' >/dev/null 2>&1 && fail "the strip window is shown too" ||
+  ok "no strip window while the extension shows the title"
+
+# The title keeps its place while the figures change.
+lefts=""
+for i in 1 2 3 4 5; do
+  sleep 1.1
+  shot "steady-$i"
+  box=$(convert "$W/shots/extension-before.png" "$W/shots/steady-$i.png" -crop "$bar_region" \
+    +repage -compose difference -composite -threshold 8% -trim -format '%@' info: 2>/dev/null)
+  lefts="$lefts ${box#*+}"
+done
+[ "$(echo $lefts | tr ' ' '\n' | cut -d+ -f1 | sort -u | wc -l)" = 1 ] &&
+  ok "the title's left edge stays put over 5 s ($lefts)" || fail "the title moved:$lefts"
+
+# A left click opens the panel under the title.
+cx=$((tx + tw / 2)); cy=$((bar / 2))
+xdotool mousemove "$cx" "$cy" click 1
+# The shown panel: a mapped 400 × 580 window.
+panel_geometry() {
+  local id
+  for id in $(xwininfo -root -tree | grep -E ' 400x580\+' | grep -oE '^ *0x[0-9a-f]+'); do
+    if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+      xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        END {print "400x580+" x "+" y}'
+      return 0
+    fi
+  done
+  return 1
+}
+if wait_for 10 panel_geometry; then
+  sleep 2  # drawn, and still open
+  g=$(panel_geometry) || fail "the panel closed again at once"
+  px=${g#400x580+}; px=${px%%+*}; py=${g##*+}
+  shot panel
+  [ "$py" -ge 20 ] && [ "$py" -le 60 ] && [ $((px + 200)) -ge $((tx - 5)) ] &&
+    [ $((px + 200)) -le $((tx + tw + 5)) ] && ok "panel at $g, under the title" ||
+    fail "panel at $g, not under the title at x=$tx..$((tx + tw))"
+else
+  fail "no panel after a click on the title"
+fi
+xdotool key Escape
+sleep 1
+
+# The right button opens the top bar menu; its second entry is "О Zorvik".
+xdotool mousemove "$cx" "$cy" click 3
+sleep 1
+shot menu
+xdotool key Down Down Return
+if wait_for 10 xdotool search --onlyvisible --name '^О Zorvik$'; then
+  ok "the menu's \"О Zorvik\" opened the about window"
+else
+  fail "no about window from the menu"
+fi
+shot about
+
+# ---- 2. Debian's AppIndicator extension alone --------------------------------------------
+stop_zorvik
+stop_shell
+start_shell appindicator "$indicators"
+state=$(extension_state "$indicators")
+echo "AppIndicator extension state: $state"
+shot indicator-before
+start_zorvik
+wait_for 20 zorvik_call GetTitle || fail "the application's interface did not appear"
+sleep 5
+lines_before=$(wc -l <"$shell_log")
+shot indicator
+changed=$(convert "$W/shots/indicator-before.png" "$W/shots/indicator.png" -crop "$bar_region" \
+  +repage -compose difference -composite -threshold 8% -trim -format '%@' info: 2>/dev/null || true)
+echo "item area: $changed"
+if [[ "$changed" =~ ^([0-9]+)x ]] && [ "${BASH_REMATCH[1]}" -gt 100 ]; then
+  ok "figures in the top bar through the AppIndicator extension ($changed)"
+else
+  fail "the AppIndicator item shows no figures ($changed)"
+fi
+sleep 30
+new_lines=$(tail -n +$((lines_before + 1)) "$shell_log")
+if [ -n "$new_lines" ]; then
+  fail "the shell logged $(echo "$new_lines" | wc -l) lines in 30 s:"
+  echo "$new_lines" | head -n 5
+else
+  ok "no shell log lines over 30 s of title changes"
+fi
+
+# ---- 3. Neither: the strip window ---------------------------------------------------------
+stop_zorvik
+stop_shell
+start_shell plain
+start_zorvik
+if wait_for 20 xdotool search --onlyvisible --name '^CPU '; then
+  ok "the title strip window is shown"
+else
+  fail "no strip window on a shell without a tray"
+fi
+shot strip
+
+if [ -n "$shots" ]; then
+  mkdir -p "$shots"
+  convert "$W/shots/extension.png" -crop "460x${bar}+820+0" +repage "$shots/gnome-topbar-extension.png"
+  convert "$W/shots/indicator.png" -crop "460x${bar}+820+0" +repage "$shots/gnome-topbar-appindicator.png"
+  [ -f "$W/shots/panel.png" ] &&
+    convert "$W/shots/panel.png" -crop 640x640+640+0 +repage -resize 75% "$shots/gnome-panel.png"
+fi
+[ "$failures" = 0 ] || { echo "$failures check(s) failed"; exit 1; }
+echo "all GNOME checks passed"
