@@ -65,13 +65,13 @@ e2e_stop() {
   [ -n "$pid" ] || return 0
   kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null
   e2e_wait 5 bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL -- "-$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null || true
   printf -v "$pid_var" %s ""
 }
 
 # e2e_wait SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds; 1 on timeout.
 e2e_wait() {
-  local until_ns=$(($(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 1e9 }')))
+  local until_ns=$(($(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%.0f", s * 1e9 }')))
   shift
   while :; do
     "$@" >/dev/null 2>&1 && return 0
