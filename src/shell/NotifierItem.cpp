@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTimer>
 #include <chrono>
 
@@ -330,15 +332,40 @@ void NotifierItem::setTitle(const StatusTitle& title) {
     }
 }
 
+bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect>>& screens) {
+    for (const auto& [geometry, available] : screens) {
+        if (geometry.contains(point) && !available.contains(point)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The host's position, or on X11 the pointer's when the host's cannot be the item's.
+QPoint trustedItemPoint(QPoint hostPoint) {
+    std::vector<std::pair<QRect, QRect>> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.emplace_back(screen->geometry(), screen->availableGeometry());
+    }
+    if (isPlausibleItemPoint(hostPoint, screens) ||
+        QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return hostPoint;
+    }
+    return QCursor::pos();
+}
+
+}  // namespace
+
 void NotifierItem::activate(int x, int y) {
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
-    QTimer::singleShot(0, this, [this, x, y, modifiers] {
-        emit clicked(QPoint(x, y), Qt::LeftButton, modifiers);
-    });
+    const QPoint point = trustedItemPoint(QPoint(x, y));
+    QTimer::singleShot(
+        0, this, [this, point, modifiers] { emit clicked(point, Qt::LeftButton, modifiers); });
 }
 
 void NotifierItem::contextMenu(int x, int y) {
-    QTimer::singleShot(0, this, [this, x, y] { emit contextMenuRequested(QPoint(x, y)); });
+    const QPoint point = trustedItemPoint(QPoint(x, y));
+    QTimer::singleShot(0, this, [this, point] { emit contextMenuRequested(point); });
 }
 
 }  // namespace zorvik

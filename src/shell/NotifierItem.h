@@ -3,10 +3,14 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "shell/DBusTypes.h"
 #include "shell/StatusItem.h"
@@ -92,6 +96,12 @@ class NotifierItem final : public StatusItem {
     int imageGeneration_ = 0;
     bool hasTitle_ = false;
 };
+
+// Whether a host's click position can stand for the item's place: it lies on a screen, in the
+// band its panels reserve (outside the screen's available area). Some hosts (MATE's) send a
+// position relative to their applet instead, which lands inside the available area.
+// `screens` holds each screen's geometry and available geometry.
+bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect>>& screens);
 
 // The exported menu object (com.canonical.dbusmenu): the context menu's entries, ids 1 to 4
 // in order under the root 0. A "clicked" event chooses the entry's command.
