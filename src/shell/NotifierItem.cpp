@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "shell/Menus.h"
+#include "shell/X11Tray.h"
 
 namespace zorvik {
 
@@ -339,32 +340,54 @@ bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect
     return false;
 }
 
+QPoint pointBeside(const QRect& place, const QRect& screen) {
+    const bool upper = screen.isEmpty() || place.center().y() < screen.center().y();
+    return {place.center().x(), upper ? place.bottom() + 1 : place.top()};
+}
+
+QRect itemPlace(QPoint point, std::optional<QRect> windowUnder) {
+    constexpr int maxPanelThickness = 96;
+    if (windowUnder && windowUnder->contains(point)) {
+        const QRect& panel = *windowUnder;
+        if (panel.height() <= maxPanelThickness && panel.width() > 3 * panel.height()) {
+            return {point.x() - panel.height() / 2, panel.top(), panel.height(), panel.height()};
+        }
+        if (panel.width() <= maxPanelThickness && panel.height() > 3 * panel.width()) {
+            return {panel.left(), point.y() - panel.width() / 2, panel.width(), panel.width()};
+        }
+    }
+    return {point.x() - 8, point.y() - 8, 16, 16};
+}
+
 namespace {
 
-// The host's position, or on X11 the pointer's when the host's cannot be the item's.
-QPoint trustedItemPoint(QPoint hostPoint) {
+// Where the panel opens for a host's position: the item's place (the host's position, or on
+// X11 the pointer's when the host's cannot be the item's), and from it the point on the edge
+// that faces the screen's middle, so the panel opens beside the item and never over it.
+QPoint popoverPoint(QPoint hostPoint) {
     std::vector<std::pair<QRect, QRect>> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
         screens.emplace_back(screen->geometry(), screen->availableGeometry());
     }
-    if (isPlausibleItemPoint(hostPoint, screens) ||
-        QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return hostPoint;
-    }
-    return QCursor::pos();
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!x11) return hostPoint;
+    const QPoint point = isPlausibleItemPoint(hostPoint, screens) ? hostPoint : QCursor::pos();
+    const QRect place = itemPlace(point, x11TopLevelAt(point));
+    const QScreen* screen = QGuiApplication::screenAt(point);
+    return pointBeside(place, screen ? screen->geometry() : QRect());
 }
 
 }  // namespace
 
 void NotifierItem::activate(int x, int y) {
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
-    const QPoint point = trustedItemPoint(QPoint(x, y));
+    const QPoint point = popoverPoint(QPoint(x, y));
     QTimer::singleShot(
         0, this, [this, point, modifiers] { emit clicked(point, Qt::LeftButton, modifiers); });
 }
 
 void NotifierItem::contextMenu(int x, int y) {
-    const QPoint point = trustedItemPoint(QPoint(x, y));
+    const QPoint point = popoverPoint(QPoint(x, y));
     QTimer::singleShot(0, this, [this, point] { emit contextMenuRequested(point); });
 }
 

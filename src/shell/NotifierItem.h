@@ -103,6 +103,11 @@ class NotifierItem final : public StatusItem {
 // `screens` holds each screen's geometry and available geometry.
 bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect>>& screens);
 
+// The item's place from a point on it and the window under that point: when the window is a
+// panel (a bar along a screen edge, at most 96 px thick), a square the panel's thickness on
+// the point; otherwise a small square around the point.
+QRect itemPlace(QPoint point, std::optional<QRect> windowUnder);
+
 // The exported menu object (com.canonical.dbusmenu): the context menu's entries, ids 1 to 4
 // in order under the root 0. A "clicked" event chooses the entry's command.
 class MenuExporter final : public QObject {

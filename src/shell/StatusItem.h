@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 
 #include "shell/TitleRenderer.h"
 
@@ -33,5 +34,9 @@ class StatusItem : public QObject {
     // An entry of the host-drawn menu was chosen.
     void commandChosen(zorvik::StatusItem::Command command);
 };
+
+// The point the panel opens from for an item at `place` on a screen: the middle of the item's
+// edge that faces the screen's middle, so the panel opens beside the item, never over it.
+QPoint pointBeside(const QRect& place, const QRect& screen);
 
 }  // namespace zorvik

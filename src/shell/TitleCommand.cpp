@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "format/StatusTitle.h"
 #include "platform/linux/LinuxHost.h"
 #include "shell/QtRunLoop.h"
-#include "format/StatusTitle.h"
 #include "store/MonitorStore.h"
 
 namespace zorvik {

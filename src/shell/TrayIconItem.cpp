@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QScreen>
 
 namespace zorvik {
 
@@ -11,10 +12,16 @@ TrayIconItem::TrayIconItem() {
     connect(&icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+                // The icon's own place in the tray; the pointer when the tray does not tell.
+                QPoint point = QCursor::pos();
+                if (const QRect place = icon_.geometry(); !place.isEmpty()) {
+                    const QScreen* screen = QGuiApplication::screenAt(place.center());
+                    point = pointBeside(place, screen ? screen->geometry() : QRect());
+                }
                 if (reason == QSystemTrayIcon::Trigger) {
-                    emit clicked(QCursor::pos(), Qt::LeftButton, modifiers);
+                    emit clicked(point, Qt::LeftButton, modifiers);
                 } else if (reason == QSystemTrayIcon::Context) {
-                    emit clicked(QCursor::pos(), Qt::RightButton, modifiers);
+                    emit clicked(point, Qt::RightButton, modifiers);
                 }
             });
 }

@@ -574,5 +574,24 @@ TEST(NotifierItemPoint, HostPositionsAreTrustedOnlyInAPanelsBand) {
     }
 }
 
+TEST(NotifierItemPoint, ThePlaceSpansThePanelUnderThePoint) {
+    const QPoint point(1015, 12);
+    struct Case {
+        const char* name;
+        std::optional<QRect> window;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"a top panel", QRect(0, 0, 1280, 25), QRect(1003, 0, 25, 25)},
+        {"a vertical panel", QRect(1000, 0, 40, 800), QRect(1000, -8, 40, 40)},
+        {"a window, not a panel", QRect(800, 0, 400, 580), QRect(1007, 4, 16, 16)},
+        {"a panel elsewhere", QRect(0, 776, 1280, 24), QRect(1007, 4, 16, 16)},
+        {"nothing under the point", std::nullopt, QRect(1007, 4, 16, 16)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(itemPlace(point, c.window), c.place) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace zorvik

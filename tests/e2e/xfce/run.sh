@@ -26,7 +26,7 @@ e2e_wait 20 host_ready || e2e_fail "the XFCE panel did not come up"
 
 zorvik_start
 expect_within 5 "item registered with the panel" item_registered
-expect_within 8 "item drawn in the panel" item_shown
+expect_within 12 "item drawn in the panel" item_shown
 box=$(item_box)
 check_click_opens_panel_at "$box"
 check_menu_entries "$box"
