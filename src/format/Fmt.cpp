@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace zorvik::Fmt {
 namespace {
@@ -22,22 +21,31 @@ bool incrementDigits(std::string& digits) {
     return true;
 }
 
+// The text for a figure that cannot be true: not a number, infinite, or beyond any size
+// the callers' figures can reach.
+constexpr const char* noFigure = "—";
+
+// No percentage the system shows can exceed this: a process's processor share is at most
+// 100 % per processor, and no machine has ten thousand.
+constexpr double percentLimit = 1e6;
+
+// No transfer rate of any disk set reaches 2^50 bytes per second (a million ГБ/с).
+constexpr double speedLimit = 1125899906842624.0;
+
+bool isShowablePercent(double value) {
+    return std::fabs(value) < percentLimit;
+}
+
 std::string wholeNumberPercent(double value) {
-    if (std::isnan(value)) return "0%";
-    const double rounded = std::round(value);
-    constexpr double limit = 9223372036854775807.0;
-    const auto whole = rounded >= limit    ? std::numeric_limits<std::int64_t>::max()
-                       : rounded <= -limit ? std::numeric_limits<std::int64_t>::min()
-                                           : static_cast<std::int64_t>(rounded);
-    return std::to_string(whole) + "%";
+    if (!isShowablePercent(value)) return noFigure;
+    return std::to_string(static_cast<std::int64_t>(std::round(value))) + "%";
 }
 
 }  // namespace
 
 std::string number(double value, int digits) {
     if (digits < 0) digits = 0;
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value < 0 ? "-∞" : "∞";
+    if (!std::isfinite(value)) return noFigure;
 
     // Shortest round-trip form, in scientific notation: d.ddde±x.
     char buffer[64];
@@ -92,6 +100,7 @@ std::string number(double value, int digits) {
 }
 
 std::string percent(double value) {
+    if (!isShowablePercent(value)) return noFigure;
     if (value >= 100) return wholeNumberPercent(value);
     return number(value, 1) + "%";
 }
@@ -108,6 +117,7 @@ std::string bytes(std::uint64_t count) {
 }
 
 std::string speed(double bytesPerSecond) {
+    if (bytesPerSecond >= speedLimit) return noFigure;
     if (bytesPerSecond >= 1073741824.0)
         return number(bytesPerSecond * 9.313225746154785e-10, 2) + " ГБ/с";
     if (bytesPerSecond >= 1048576.0)

@@ -1,5 +1,7 @@
 #include "sampling/DiskIOSampler.h"
 
+#include <utility>
+
 namespace zorvik {
 
 DiskIOSample DiskIOSampler::sample() {
@@ -12,26 +14,28 @@ DiskIOSample DiskIOSampler::sample() {
         previousTime_ = now;
         return {};
     }
-    Totals current;
-    for (const auto& device : *devices) {
-        current.read += device.bytesRead;
-        current.write += device.bytesWritten;
-    }
+    std::map<std::string, Totals, std::less<>> current;
+    for (const auto& device : *devices)
+        current[device.name] = {device.bytesRead, device.bytesWritten};
 
     DiskIOSample result;
-    if (previousTime_ != 0 && previousBytes_) {
-        const double elapsed =
-            now > previousTime_ ? static_cast<double>(now - previousTime_) / 1e9 : 0.0;
-        // A total that shrank (a disk went away) has no meaningful rate: report 0 for
-        // that interval rather than a wrapped, enormous figure.
-        auto rate = [elapsed](std::uint64_t after, std::uint64_t before) {
-            return elapsed > 0 && after >= before ? static_cast<double>(after - before) / elapsed
-                                                  : 0.0;
-        };
-        result.readPerSec = rate(current.read, previousBytes_->read);
-        result.writePerSec = rate(current.write, previousBytes_->write);
+    if (previousTime_ != 0 && previousBytes_ && now > previousTime_) {
+        const double elapsed = static_cast<double>(now - previousTime_) / 1e9;
+        // Growth of the disks seen in both reads. A counter that went back (a driver that
+        // started over) adds nothing for that interval.
+        std::uint64_t read = 0;
+        std::uint64_t written = 0;
+        for (const auto& [name, totals] : current) {
+            const auto before = previousBytes_->find(name);
+            if (before == previousBytes_->end()) continue;
+            if (totals.read >= before->second.read) read += totals.read - before->second.read;
+            if (totals.write >= before->second.write)
+                written += totals.write - before->second.write;
+        }
+        result.readPerSec = static_cast<double>(read) / elapsed;
+        result.writePerSec = static_cast<double>(written) / elapsed;
     }
-    previousBytes_ = current;
+    previousBytes_ = std::move(current);
     previousTime_ = now;
     return result;
 }

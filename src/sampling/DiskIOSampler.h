@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "platform/Host.h"
 
@@ -12,7 +14,9 @@ struct DiskIOSample {
     double writePerSec = 0;
 };
 
-// Bytes per second read and written by all disks together since the previous call.
+// Bytes per second read and written by all disks together since the previous call. Each
+// disk is measured against its own previous counters: a disk that is new to the set, or
+// back after missing from a read, only sets its baseline.
 class DiskIOSampler final {
   public:
     explicit DiskIOSampler(platform::Host& host) : host_(host) {}
@@ -24,7 +28,7 @@ class DiskIOSampler final {
         std::uint64_t write = 0;
     };
     platform::Host& host_;
-    std::optional<Totals> previousBytes_;
+    std::optional<std::map<std::string, Totals, std::less<>>> previousBytes_;  // per disk
     std::uint64_t previousTime_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -123,6 +124,17 @@ void AppDelegate::setStatusItem(std::unique_ptr<StatusItem> statusItem) {
     if (store_->tickCount() > 0) updateTitle();
 }
 
+void AppDelegate::attachService(AppService& service) {
+    service_ = &service;
+    connect(&service, &AppService::openPanelRequested, this, [this](QRect anchor) {
+        // Under the rectangle's middle; without a rectangle, where the pointer is.
+        togglePopover(anchor.isValid() ? QPoint(anchor.center().x(), anchor.bottom() + 1)
+                                       : QCursor::pos());
+    });
+    connect(&service, &AppService::commandRequested, this, &AppDelegate::run);
+    if (store_->tickCount() > 0) updateTitle();
+}
+
 void AppDelegate::statusItemClicked(QPoint globalPos, Qt::MouseButton button,
                                     Qt::KeyboardModifiers modifiers) {
     if (classifyClick(button, modifiers) == ClickAction::contextMenu) {
@@ -173,9 +185,11 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::updateTitle() {
-    if (!statusItem_) return;
-    statusItem_->setTitle(
-        makeStatusTitle(store_->cpu(), store_->gpu(), store_->ramPercent(), store_->ssdPercent()));
+    if (!statusItem_ && !service_) return;
+    const StatusTitle title =
+        makeStatusTitle(store_->cpu(), store_->gpu(), store_->ramPercent(), store_->ssdPercent());
+    if (service_) service_->setTitle(title.runs);
+    if (statusItem_) statusItem_->setTitle(title);
 }
 
 std::unique_ptr<QDialog> AppDelegate::buildWindow(QWidget* view, const QString& title, int minWidth,

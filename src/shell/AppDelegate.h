@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/Host.h"
+#include "shell/AppService.h"
 #include "shell/Popover.h"
 #include "shell/StatusItem.h"
 #include "store/MonitorStore.h"
@@ -44,6 +45,10 @@ class AppDelegate final : public QObject {
     // Replaces the status item (the desktop's tray changed); null removes it.
     void setStatusItem(std::unique_ptr<StatusItem> statusItem);
 
+    // The application's bus interface: it receives every title, and its callers open the
+    // panel and the menu's actions. The service outlives the delegate's use of it.
+    void attachService(AppService& service);
+
     void statusItemClicked(QPoint globalPos, Qt::MouseButton button,
                            Qt::KeyboardModifiers modifiers);
     void togglePopover(QPoint globalPos);
@@ -69,6 +74,7 @@ class AppDelegate final : public QObject {
     void present(QDialog& window);
 
     std::unique_ptr<StatusItem> statusItem_;
+    QPointer<AppService> service_;
     std::unique_ptr<Popover> popover_;
     std::shared_ptr<MonitorStore> store_;
     double lastCloseTime_ = 0;

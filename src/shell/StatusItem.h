@@ -8,13 +8,14 @@
 
 namespace zorvik {
 
-// The application's presence in the desktop's panel. Three backends implement it: our own
-// StatusNotifierItem over D-Bus, an XEmbed tray icon, and a title strip window when the
-// desktop has no tray at all. The delegate only sees this interface.
+// The application's presence in the desktop's panel. Its backends: our own
+// StatusNotifierItem over D-Bus, an XEmbed tray icon, a title strip window when the desktop
+// has no tray at all, and the presenter item while our shell extension shows the title.
+// The delegate only sees this interface.
 class StatusItem : public QObject {
     Q_OBJECT
   public:
-    enum class Kind { notifierItem, trayIcon, titleStrip };
+    enum class Kind { notifierItem, trayIcon, titleStrip, presenter };
     Q_ENUM(Kind)
     // Commands of a menu the panel host draws itself (the exported context menu).
     enum class Command { settings, about, quit };

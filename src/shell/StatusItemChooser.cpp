@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "shell/AppService.h"
 #include "shell/NotifierItem.h"
 #include "shell/TitleStripItem.h"
 #include "shell/TrayIconItem.h"
@@ -92,8 +93,16 @@ void StatusItemChooser::reconsider() {
             });
 }
 
+void StatusItemChooser::setPresenterConnected(bool connected) {
+    if (presenterConnected_ == connected) return;
+    presenterConnected_ = connected;
+    if (started_) reconsider();
+}
+
 void StatusItemChooser::decide(bool notifierHostPresent) {
-    const auto kind = chooseStatusItemKind(notifierHostPresent, tray_ && tray_->trayPresent());
+    const auto kind = presenterConnected_ ? StatusItem::Kind::presenter
+                                          : chooseStatusItemKind(notifierHostPresent,
+                                                                 tray_ && tray_->trayPresent());
     if (started_ && kind == current_) return;
     current_ = kind;
     if (started_) install_(nullptr);
@@ -122,6 +131,8 @@ std::unique_ptr<StatusItem> StatusItemChooser::make(StatusItem::Kind kind) {
             return std::make_unique<TrayIconItem>();
         case StatusItem::Kind::titleStrip:
             return std::make_unique<TitleStripItem>();
+        case StatusItem::Kind::presenter:
+            return std::make_unique<PresenterItem>();
     }
     return std::make_unique<TitleStripItem>();
 }

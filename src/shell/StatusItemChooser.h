@@ -41,6 +41,8 @@ class StatusItemChooser final : public QObject {
     // then keeps watching.
     void start();
     StatusItem::Kind current() const { return current_; }
+    // While a presenter (our shell extension) shows the title, no other backend is installed.
+    void setPresenterConnected(bool connected);
 
   private slots:
     void reconsider();
@@ -57,6 +59,7 @@ class StatusItemChooser final : public QObject {
     bool started_ = false;
     bool asking_ = false;
     bool askAgain_ = false;
+    bool presenterConnected_ = false;
     QTimer settle_;
 };
 

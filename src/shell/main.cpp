@@ -10,6 +10,7 @@
 #include "platform/linux/LinuxHost.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppIcon.h"
+#include "shell/AppService.h"
 #include "shell/DisplayCheck.h"
 #include "shell/QtRunLoop.h"
 #include "shell/SingleInstance.h"
@@ -62,6 +63,12 @@ int main(int argc, char** argv) {
                 delegate.setStatusItem(std::move(item));
             }
         });
+    // The application's own interface; a presenter (our GNOME Shell extension) that
+    // registers there replaces the status item until it goes.
+    zorvik::AppService service(QDBusConnection::sessionBus());
+    delegate.attachService(service);
+    QObject::connect(&service, &zorvik::AppService::presenterChanged, &chooser,
+                     &zorvik::StatusItemChooser::setPresenterConnected);
     chooser.start();
     const int status = QApplication::exec();
     // The store lives until the process ends: a process scan may still be running on its

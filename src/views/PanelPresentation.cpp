@@ -23,7 +23,10 @@ MetricFigures metricFigures(const MonitorStore& store, long processorsOnline) {
 }
 
 std::string wholePercent(double value) {
-    return Fmt::number(value, 0) + "%";
+    // A value that is no figure comes back as the dash alone, which takes no unit.
+    std::string text = Fmt::number(value, 0);
+    if (text != "—") text += "%";
+    return text;
 }
 
 std::array<TileContent, 4> metricTiles(const MetricFigures& f) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace zorvik {
 namespace {
@@ -55,7 +57,28 @@ TEST(Fmt, MenuPercentRoundsHalfAwayFromZero) {
     EXPECT_EQ(Fmt::menuPercent(100), "100%");
     EXPECT_EQ(Fmt::menuPercent(99.5), "100%");
     EXPECT_EQ(Fmt::menuPercent(0), "0%");
-    EXPECT_EQ(Fmt::menuPercent(NAN), "0%");
+}
+
+TEST(Fmt, NoNaNOrGiantNumberForValuesNoFigureCanHave) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = 9.3e18;  // beyond 2^63
+    for (double value : {nan, inf, -inf}) EXPECT_EQ(Fmt::number(value, 1), "—") << value;
+    for (double value : {nan, inf, -inf, huge, -huge, 1e300}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(Fmt::percent(value), "—");
+        EXPECT_EQ(Fmt::menuPercent(value), "—");
+    }
+    EXPECT_EQ(Fmt::speed(inf), "—");
+    EXPECT_EQ(Fmt::speed(1e300), "—");
+    EXPECT_EQ(Fmt::speed(nan), "0 КБ/с");
+    EXPECT_EQ(Fmt::speed(-inf), "0 КБ/с");
+
+    // The largest figures that can be true are still written out.
+    EXPECT_EQ(Fmt::percent(819200), "819200%");  // 8192 processors fully busy
+    EXPECT_EQ(Fmt::menuPercent(-0.4), "0%");
+    EXPECT_EQ(Fmt::speed(1125899906842623.0), "1048576 ГБ/с");
+    EXPECT_EQ(Fmt::bytes(UINT64_MAX), "17179869184 ГБ");
 }
 
 TEST(Fmt, Bytes) {

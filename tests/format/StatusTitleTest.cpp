@@ -44,7 +44,7 @@ TEST(StatusTitle, ColourComesFromTheUnroundedValue) {
         {75, "75%", TitleColor::orange},     {90, "90%", TitleColor::red},
         {74.99, "75%", TitleColor::primary}, {89.6, "90%", TitleColor::orange},
         {74.6, "75%", TitleColor::primary},  {130, "130%", TitleColor::red},
-        {NAN, "0%", TitleColor::primary},    {0, "0%", TitleColor::primary},
+        {NAN, "—", TitleColor::primary},     {0, "0%", TitleColor::primary},
     };
     for (const auto& c : cases) {
         const auto runs = composeStatusTitle(c.value, c.value, c.value, c.value);
@@ -57,6 +57,14 @@ TEST(StatusTitle, ColourComesFromTheUnroundedValue) {
 
 TEST(StatusTitle, SameFiguresGiveTheSameTitle) {
     EXPECT_EQ(composeStatusTitle(1, 2, 3, 4), composeStatusTitle(1, 2, 3, 4));
+}
+
+TEST(StatusTitle, ColourRolesHaveTheirOwnNames) {
+    const std::pair<TitleColor, std::string> cases[] = {{TitleColor::secondary, "secondary"},
+                                                        {TitleColor::primary, "primary"},
+                                                        {TitleColor::orange, "orange"},
+                                                        {TitleColor::red, "red"}};
+    for (const auto& [color, name] : cases) EXPECT_EQ(titleColorName(color), name);
 }
 
 }  // namespace

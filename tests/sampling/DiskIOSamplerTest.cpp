@@ -49,23 +49,39 @@ TEST(DiskIOSampler, RatesCoverTheRealIntervalAndAllDisks) {
     EXPECT_DOUBLE_EQ(later.writePerSec, 0.0);
 }
 
-TEST(DiskIOSampler, ShrinkingTotalGivesZeroNotAHugeRate) {
+TEST(DiskIOSampler, EachDiskIsMeasuredAgainstItsOwnCounters) {
+    // sdb leaves the set for one read and comes back with its counters since boot: it
+    // only sets its baseline again, while sda's traffic counts throughout.
     testing::FakeHost host;
-    host.disks = std::vector<BlockDeviceCounters>{{"sda", 10 * mib, 10 * mib}, {"sdb", mib, mib}};
     DiskIOSampler sampler(host);
-    sampler.sample();
-    host.clock += second;
-    host.disks = std::vector<BlockDeviceCounters>{{"sda", 10 * mib, 12 * mib}};  // sdb removed
-    const auto sample = sampler.sample();
-    EXPECT_EQ(sample.readPerSec, 0.0);
-    EXPECT_DOUBLE_EQ(sample.writePerSec, 1.0 * mib);  // 12 MiB against 11 MiB
-    // The smaller total is the new baseline.
-    host.clock += second;
-    host.disks = std::vector<BlockDeviceCounters>{{"sda", 11 * mib, 12 * mib}};
-    EXPECT_DOUBLE_EQ(sampler.sample().readPerSec, 1.0 * mib);
+    struct Step {
+        std::vector<BlockDeviceCounters> disks;
+        double read;
+        double write;
+    };
+    const std::uint64_t lifetime = 1ULL << 40;  // 1 TiB since boot
+    const std::vector<Step> steps = {
+        {{{"sda", 10 * mib, 10 * mib}, {"sdb", lifetime, lifetime}}, 0, 0},
+        {{{"sda", 10 * mib, 12 * mib}}, 0, 2.0 * mib},
+        {{{"sda", 11 * mib, 12 * mib}, {"sdb", lifetime + mib, lifetime}}, 1.0 * mib, 0},
+        {{{"sda", 11 * mib, 12 * mib}, {"sdb", lifetime + 4 * mib, lifetime + mib}},
+         3.0 * mib,
+         1.0 * mib},
+        // sdb's driver started over: its counters went back, it adds nothing this time.
+        {{{"sda", 12 * mib, 12 * mib}, {"sdb", mib, 0}}, 1.0 * mib, 0},
+        {{{"sda", 12 * mib, 12 * mib}, {"sdb", 2 * mib, mib}}, 1.0 * mib, 1.0 * mib},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        host.clock += second;
+        host.disks = steps[i].disks;
+        const auto sample = sampler.sample();
+        EXPECT_DOUBLE_EQ(sample.readPerSec, steps[i].read);
+        EXPECT_DOUBLE_EQ(sample.writePerSec, steps[i].write);
+    }
 }
 
-TEST(DiskIOSampler, NoDisksStoresAZeroBaseline) {
+TEST(DiskIOSampler, NoDisksStoresAnEmptyBaseline) {
     testing::FakeHost host;
     host.disks = std::vector<BlockDeviceCounters>{};
     DiskIOSampler sampler(host);
@@ -74,11 +90,17 @@ TEST(DiskIOSampler, NoDisksStoresAZeroBaseline) {
     const auto sample = sampler.sample();
     EXPECT_EQ(sample.readPerSec, 0.0);
     EXPECT_EQ(sample.writePerSec, 0.0);
+    // A disk that appears brings its counters since boot: the first read only seeds it.
     host.clock += second;
-    host.disks = std::vector<BlockDeviceCounters>{{"sda", 2048, 4096}};
+    host.disks = std::vector<BlockDeviceCounters>{{"sda", 900 * mib, 900 * mib}};
     const auto appeared = sampler.sample();
-    EXPECT_DOUBLE_EQ(appeared.readPerSec, 2048.0);
-    EXPECT_DOUBLE_EQ(appeared.writePerSec, 4096.0);
+    EXPECT_EQ(appeared.readPerSec, 0.0);
+    EXPECT_EQ(appeared.writePerSec, 0.0);
+    host.clock += second;
+    host.disks = std::vector<BlockDeviceCounters>{{"sda", 900 * mib + 2048, 900 * mib + 4096}};
+    const auto next = sampler.sample();
+    EXPECT_DOUBLE_EQ(next.readPerSec, 2048.0);
+    EXPECT_DOUBLE_EQ(next.writePerSec, 4096.0);
 }
 
 TEST(DiskIOSampler, UnreadableCountersStartAfreshInsteadOfCountingSinceBoot) {
