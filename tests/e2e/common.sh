@@ -98,3 +98,14 @@ e2e_coloured_box() {
   IFS=x+ read -r _ _ base_x base_y <<<"$2"
   echo "${w}x${h}+$((base_x + x - 1))+$((base_y + y - 1))"
 }
+
+# e2e_ink_box FILE GEOMETRY: the bounding box (WxH+X+Y, screen coordinates) of whatever differs
+# from the background (the colour at the area's corners) within GEOMETRY; fails on a blank area.
+e2e_ink_box() {
+  local box w h x y base_x base_y
+  box=$(convert "$1" -crop "$2" +repage -fuzz 20% -format '%@' info: 2>/dev/null) || return 1
+  IFS=x+ read -r w h x y <<<"$box"
+  [ -n "$y" ] && [ "$w" -gt 1 ] && [ "$h" -gt 1 ] || return 1
+  IFS=x+ read -r _ _ base_x base_y <<<"$2"
+  echo "${w}x${h}+$((base_x + x))+$((base_y + y))"
+}

@@ -2,6 +2,8 @@
 // and on its own samples when no application answers.
 #include "shell/TitleCommand.h"
 
+#include "shell/AppService.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -52,8 +54,8 @@ class FakeApplication final : public QObject {
     void setTitle(const std::vector<TitleRun>& title) {
         runs.clear();
         for (const auto& run : title) {
-            runs.append({QString::fromStdString(run.text),
-                         QString::fromUtf8(titleColorName(run.color).data())});
+            runs.append(
+                {QString::fromStdString(run.text), QString::fromLatin1(titleColorName(run.color))});
         }
         emit TitleChanged(runs);
     }
@@ -101,9 +103,9 @@ class TitleCommandTest : public ::testing::Test {
 
     void exportApplication() {
         ASSERT_TRUE(app_->registerObject(
-            QString::fromLatin1(TitleReader::path), &application_,
+            QString::fromLatin1(AppService::objectPath), &application_,
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-        ASSERT_TRUE(app_->registerService(QString::fromLatin1(TitleReader::service)));
+        ASSERT_TRUE(app_->registerService(QString::fromLatin1(AppService::serviceName)));
     }
 
     std::unique_ptr<TitleReader> makeReader(QDBusConnection bus, bool follow, TitleFormat format) {

@@ -33,4 +33,27 @@ check_menu_entries "$box"
 
 e2e_stop host
 check_presence_sequence
+
+# The generic monitor plugin running `zorvik --title` as the README sets it up: the title is
+# drawn in the panel. E2E_SCREENSHOTS=DIR keeps the picture.
+e2e_stop host
+cp "$here/genmon-panel.xml" "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"
+mkdir -p "$XDG_CONFIG_HOME/xfce4/panel"
+cat >"$XDG_CONFIG_HOME/xfce4/panel/genmon-7.rc" <<RC
+Command=sh -c 'printf "<txt>%s</txt>" "\$("$ZORVIK" --title --format pango)"'
+UseLabel=0
+Text=
+UpdatePeriod=1000
+RC
+host_start
+title_drawn() {
+  e2e_shot "$E2E_DIR/genmon.png" || return 1
+  local box
+  box=$(e2e_ink_box "$E2E_DIR/genmon.png" 700x28+580+0) || return 1
+  [ "${box%%x*}" -ge 200 ]
+}
+expect_within 15 "genmon: the title drawn in the panel" title_drawn
+if [ -n "${E2E_SCREENSHOTS:-}" ]; then
+  convert "$E2E_DIR/genmon.png" -crop 540x28+740+0 +repage "$E2E_SCREENSHOTS/xfce-genmon.png"
+fi
 echo "xfce: passed"
