@@ -13,7 +13,8 @@ e2e_note() { echo "-- $*"; }
 
 # Stops what this test started (each in its own process group, so helpers it spawned go too).
 e2e_cleanup() {
-  local i
+  local status=$? i
+  set +e
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     kill -TERM -- "-${E2E_PIDS[i]}" 2>/dev/null || kill -TERM "${E2E_PIDS[i]}" 2>/dev/null
   done
@@ -22,6 +23,7 @@ e2e_cleanup() {
     kill -KILL -- "-${E2E_PIDS[i]}" 2>/dev/null
   done
   [ -n "${E2E_KEEP:-}" ] || rm -rf "${E2E_DIR:?}"
+  exit "$status"
 }
 
 # e2e_session [WIDTHxHEIGHTxDEPTH]: the private session; sets E2E_DIR, HOME, DISPLAY, buses.

@@ -37,7 +37,9 @@ check_presence_sequence
 # The generic monitor plugin running `zorvik --title` as the README sets it up: the title is
 # drawn in the panel. E2E_SCREENSHOTS=DIR keeps the picture.
 e2e_stop host
-cp "$here/genmon-panel.xml" "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"
+# The settings service keeps the panel's settings while the session runs: change them there.
+xfconf-query -c xfce4-panel -p /plugins/plugin-7 -n -t string -s genmon
+xfconf-query -c xfce4-panel -p /panels/panel-1/plugin-ids -n -a -t int -s 3 -t int -s 7
 mkdir -p "$XDG_CONFIG_HOME/xfce4/panel"
 cat >"$XDG_CONFIG_HOME/xfce4/panel/genmon-7.rc" <<RC
 Command=sh -c 'printf "<txt>%s</txt>" "\$("$ZORVIK" --title --format pango)"'
