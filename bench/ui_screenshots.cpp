@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     popover.setContent(new PanelView(store, PanelActions{[] {}, [] {}, [] {}}));
     popover.onWillShow = [&] { store->panelWillOpen(); };
     store->start();
-    popover.showAt(QPoint(700, 30));
+    popover.showAttached(QRect(680, 4, 40, 22));
     QTimer::singleShot(4500, &app, [&] {
         ok &= save(popover.grab().toImage(), dir, "panel.png");
         // The same panel with a status message, once the toast has slid in (0.15 s).

@@ -4,20 +4,6 @@
 
 namespace zorvik {
 
-const char* titleColorName(TitleColor color) {
-    switch (color) {
-        case TitleColor::secondary:
-            return "secondary";
-        case TitleColor::orange:
-            return "orange";
-        case TitleColor::red:
-            return "red";
-        case TitleColor::primary:
-            break;
-    }
-    return "primary";
-}
-
 TitleColor loadColor(double value) {
     if (value >= 90) return TitleColor::red;
     if (value >= 75) return TitleColor::orange;

@@ -22,9 +22,6 @@ struct TitleRun {
     friend bool operator==(const TitleRun&, const TitleRun&) = default;
 };
 
-// The role's name where the title leaves the process: "secondary", "primary", "orange", "red".
-const char* titleColorName(TitleColor color);
-
 // Red from 90, orange from 75 (both inclusive, on the unrounded value), else primary.
 TitleColor loadColor(double value);
 

@@ -105,6 +105,20 @@ std::optional<TitleFormat> titleFormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
+std::string_view titleColorName(TitleColor color) {
+    switch (color) {
+        case TitleColor::secondary:
+            return "secondary";
+        case TitleColor::primary:
+            return "primary";
+        case TitleColor::orange:
+            return "orange";
+        case TitleColor::red:
+            return "red";
+    }
+    return "primary";
+}
+
 std::optional<TitleColor> titleColorNamed(std::string_view name) {
     for (auto color :
          {TitleColor::secondary, TitleColor::primary, TitleColor::orange, TitleColor::red}) {

@@ -19,7 +19,9 @@ enum class TitleFormat {
 
 std::optional<TitleFormat> titleFormatNamed(std::string_view name);
 
-// The colour role of its name on the bus (see titleColorName).
+// The name of a colour role as it travels over the bus ("secondary", "primary", "orange",
+// "red"), and back.
+std::string_view titleColorName(TitleColor color);
 std::optional<TitleColor> titleColorNamed(std::string_view name);
 
 // Runs received as (text, colour role) pairs: secondary runs are labels, runs of spaces are

@@ -92,6 +92,7 @@ class Host {
 
     // Processes: absent when the table could not be read at all.
     virtual std::optional<std::vector<ProcessEntry>> processTable() = 0;
+    // The executable link's text as the kernel gives it ("… (deleted)" included).
     virtual std::optional<std::string> executablePath(std::int32_t pid) = 0;
     virtual double tickToNanos() = 0;
     virtual std::int32_t ownPid() = 0;

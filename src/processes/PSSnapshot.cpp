@@ -79,8 +79,7 @@ PSSnapshot parsePSOutput(std::string_view bytes) {
 
         std::string_view path = fields.rest;
         if (path == "-") path = {};
-        entries.insert_or_assign(
-            *pid, PSEntry{*cpu, *kib * 1024, std::string(withoutDeletedSuffix(path))});
+        entries.insert_or_assign(*pid, PSEntry{*cpu, *kib * 1024, std::string(pathOnDisk(path))});
     }
     return entries;
 }

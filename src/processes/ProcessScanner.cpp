@@ -99,8 +99,10 @@ std::vector<ProcInfo> ProcessScanner::sample() {
         }
 
         if (!info.path) {
-            if (auto path = host_.executablePath(entry.pid); path && !path->empty())
-                info.path = repairedUTF8(*path);
+            if (auto path = host_.executablePath(entry.pid)) {
+                if (const auto onDisk = pathOnDisk(*path); !onDisk.empty())
+                    info.path = repairedUTF8(onDisk);
+            }
         }
 
         if (info.path && !info.path->empty()) {

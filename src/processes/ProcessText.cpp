@@ -65,9 +65,8 @@ std::string lastPathComponent(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string_view withoutDeletedSuffix(std::string_view path) {
-    constexpr std::string_view suffix = " (deleted)";
-    if (path.size() > suffix.size() && path.ends_with(suffix)) path.remove_suffix(suffix.size());
+std::string_view pathOnDisk(std::string_view path) {
+    if (path.starts_with("/memfd:") || path.ends_with(" (deleted)")) return {};
     return path;
 }
 

@@ -14,8 +14,9 @@ std::string repairedUTF8(std::string_view bytes);
 // The last component of a path: "/usr/bin/bash" → "bash", "/usr/bin/" → "bin", "/" → "/".
 std::string lastPathComponent(std::string_view path);
 
-// The executable link of a process whose file was replaced or removed reads
-// "/path (deleted)"; the suffix is not part of the path.
-std::string_view withoutDeletedSuffix(std::string_view path);
+// The executable's path as the kernel (or ps) gives it, or empty when it names no file on
+// disk: an anonymous memory file ("/memfd:name (deleted)") or a file removed since the
+// process started ("/path (deleted)").
+std::string_view pathOnDisk(std::string_view path);
 
 }  // namespace zorvik

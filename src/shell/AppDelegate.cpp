@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "shell/Menus.h"
+#include "shell/Placement.h"
 #include "views/AboutView.h"
 #include "views/PanelActions.h"
 #include "views/PanelView.h"
@@ -119,32 +120,28 @@ void AppDelegate::setStatusItem(std::unique_ptr<StatusItem> statusItem) {
     if (!statusItem_) return;
     connect(statusItem_.get(), &StatusItem::clicked, this, &AppDelegate::statusItemClicked);
     connect(statusItem_.get(), &StatusItem::contextMenuRequested, this,
-            &AppDelegate::showContextMenu);
+            &AppDelegate::showContextMenuAt);
     connect(statusItem_.get(), &StatusItem::commandChosen, this, &AppDelegate::run);
     if (store_->tickCount() > 0) updateTitle();
 }
 
 void AppDelegate::attachService(AppService& service) {
     service_ = &service;
-    connect(&service, &AppService::openPanelRequested, this, [this](QRect anchor) {
-        // Under the rectangle's middle; without a rectangle, where the pointer is.
-        togglePopover(anchor.isValid() ? QPoint(anchor.center().x(), anchor.bottom() + 1)
-                                       : QCursor::pos());
-    });
+    connect(&service, &AppService::openPanelRequested, this, &AppDelegate::togglePopover);
     connect(&service, &AppService::commandRequested, this, &AppDelegate::run);
     if (store_->tickCount() > 0) updateTitle();
 }
 
-void AppDelegate::statusItemClicked(QPoint globalPos, Qt::MouseButton button,
+void AppDelegate::statusItemClicked(QRect anchor, Qt::MouseButton button,
                                     Qt::KeyboardModifiers modifiers) {
     if (classifyClick(button, modifiers) == ClickAction::contextMenu) {
-        showContextMenu(globalPos);
+        showContextMenu(anchor);
     } else {
-        togglePopover(globalPos);
+        togglePopover(anchor);
     }
 }
 
-void AppDelegate::togglePopover(QPoint globalPos) {
+void AppDelegate::togglePopover(QRect anchor) {
     if (popover_->isShown()) {
         popover_->close();  // the close handler records the time and tells the store
         lastCloseTime_ = clock_();
@@ -152,18 +149,31 @@ void AppDelegate::togglePopover(QPoint globalPos) {
     }
     if (clock_() - lastCloseTime_ < reopenGuard) return;
     if (!statusItem_) return;
-    popover_->showAt(globalPos);
+    popover_->showAttached(anchor);
 }
 
-void AppDelegate::showContextMenu(QPoint globalPos) {
-    if (!statusItem_) return;
+QMenu* AppDelegate::buildContextMenu() {
     QPointer<AppDelegate> weak(this);
     QMenu* menu = buildMenu(contextMenuEntries(), [weak](StatusItem::Command command) {
         if (weak) weak->run(command);
     });
     menu->setAttribute(Qt::WA_DeleteOnClose);
     contextMenu_ = menu;
-    menu->popup(globalPos);
+    return menu;
+}
+
+void AppDelegate::showContextMenu(QRect anchor) {
+    if (!statusItem_) return;
+    if (anchor.isEmpty()) anchor = anchorAround(QCursor::pos());
+    QMenu* menu = buildContextMenu();
+    const QSize size = menu->sizeHint();
+    menu->popup(attachedGeometry(anchor, size, size.height(), currentScreens(), Alignment::leading)
+                    .topLeft());
+}
+
+void AppDelegate::showContextMenuAt(QPoint globalPos) {
+    if (!statusItem_) return;
+    buildContextMenu()->popup(globalPos);
 }
 
 void AppDelegate::run(StatusItem::Command command) {

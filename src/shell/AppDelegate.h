@@ -49,10 +49,13 @@ class AppDelegate final : public QObject {
     // panel and the menu's actions. The service outlives the delegate's use of it.
     void attachService(AppService& service);
 
-    void statusItemClicked(QPoint globalPos, Qt::MouseButton button,
-                           Qt::KeyboardModifiers modifiers);
-    void togglePopover(QPoint globalPos);
-    void showContextMenu(QPoint globalPos);
+    // `anchor` is the item's rectangle on the screen; empty when no position is known.
+    void statusItemClicked(QRect anchor, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void togglePopover(QRect anchor);
+    // The context menu, under the item's left edge (above it for an item at the bottom).
+    void showContextMenu(QRect anchor);
+    // The context menu with its corner at a point the host chose.
+    void showContextMenuAt(QPoint globalPos);
     void showSettings();
     void showAbout();
     void quit();
@@ -69,6 +72,7 @@ class AppDelegate final : public QObject {
     QMenu* contextMenu() const { return contextMenu_; }
 
   private:
+    QMenu* buildContextMenu();
     std::unique_ptr<QDialog> buildWindow(QWidget* view, const QString& title, int minWidth,
                                          int minHeight);
     void present(QDialog& window);

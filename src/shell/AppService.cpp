@@ -1,5 +1,7 @@
 #include "shell/AppService.h"
 
+#include "format/TitleText.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -13,8 +15,8 @@ TitleRunMessageList titleRunMessages(const std::vector<TitleRun>& runs) {
     TitleRunMessageList messages;
     messages.reserve(static_cast<qsizetype>(runs.size()));
     for (const TitleRun& run : runs) {
-        messages.append(
-            {QString::fromStdString(run.text), QString::fromLatin1(titleColorName(run.color))});
+        messages.append({QString::fromStdString(run.text),
+                         QString::fromLatin1(titleColorName(run.color).data())});
     }
     return messages;
 }

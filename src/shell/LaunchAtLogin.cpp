@@ -61,6 +61,22 @@ std::filesystem::path entryPath() {
     return configHome() / "autostart" / "zorvik.desktop";
 }
 
+std::string withTilde(const std::string& path, const std::string& home) {
+    std::string prefix = home;
+    while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+    if (prefix.empty() || prefix == "/" || prefix.front() != '/') return path;
+    if (path == prefix) return "~";
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 &&
+        path[prefix.size()] == '/')
+        return "~" + path.substr(prefix.size());
+    return path;
+}
+
+std::string shownDirectory() {
+    const char* home = std::getenv("HOME");
+    return withTilde(entryPath().parent_path().string(), home ? home : "");
+}
+
 bool isEnabled() {
     std::ifstream file(entryPath());
     if (!file) return false;

@@ -10,6 +10,13 @@ namespace zorvik::LaunchAtLogin {
 
 std::filesystem::path entryPath();
 
+// The folder the entry goes in, as the user knows it: the home directory written "~"
+// (for example "~/.config/autostart").
+std::string shownDirectory();
+
+// `path` with a leading `home` directory written "~"; other paths unchanged.
+std::string withTilde(const std::string& path, const std::string& home);
+
 // True exactly when our entry exists and does not say Hidden=true.
 bool isEnabled();
 

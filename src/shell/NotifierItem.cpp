@@ -340,11 +340,6 @@ bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect
     return false;
 }
 
-QPoint pointBeside(const QRect& place, const QRect& screen) {
-    const bool upper = screen.isEmpty() || place.center().y() < screen.center().y();
-    return {place.center().x(), upper ? place.bottom() + 1 : place.top()};
-}
-
 QRect itemPlace(QPoint point, std::optional<QRect> windowUnder) {
     constexpr int maxPanelThickness = 96;
     if (windowUnder && windowUnder->contains(point)) {
@@ -356,38 +351,35 @@ QRect itemPlace(QPoint point, std::optional<QRect> windowUnder) {
             return {panel.left(), point.y() - panel.width() / 2, panel.width(), panel.width()};
         }
     }
-    return {point.x() - 8, point.y() - 8, 16, 16};
+    return anchorAround(point);
 }
 
 namespace {
 
-// Where the panel opens for a host's position: the item's place (the host's position, or on
-// X11 the pointer's when the host's cannot be the item's), and from it the point on the edge
-// that faces the screen's middle, so the panel opens beside the item and never over it.
-QPoint popoverPoint(QPoint hostPoint) {
+// The item's rectangle for a host's position: on X11 the host's position, or the pointer's
+// when the host's cannot be the item's, widened to the panel under it; elsewhere a small
+// rectangle around the host's position.
+QRect itemAnchor(QPoint hostPoint) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return anchorAround(hostPoint);
     std::vector<std::pair<QRect, QRect>> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {
         screens.emplace_back(screen->geometry(), screen->availableGeometry());
     }
-    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-    if (!x11) return hostPoint;
     const QPoint point = isPlausibleItemPoint(hostPoint, screens) ? hostPoint : QCursor::pos();
-    const QRect place = itemPlace(point, x11TopLevelAt(point));
-    const QScreen* screen = QGuiApplication::screenAt(point);
-    return pointBeside(place, screen ? screen->geometry() : QRect());
+    return itemPlace(point, x11TopLevelAt(point));
 }
 
 }  // namespace
 
 void NotifierItem::activate(int x, int y) {
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
-    const QPoint point = popoverPoint(QPoint(x, y));
+    const QRect anchor = itemAnchor(QPoint(x, y));
     QTimer::singleShot(
-        0, this, [this, point, modifiers] { emit clicked(point, Qt::LeftButton, modifiers); });
+        0, this, [this, anchor, modifiers] { emit clicked(anchor, Qt::LeftButton, modifiers); });
 }
 
 void NotifierItem::contextMenu(int x, int y) {
-    const QPoint point = popoverPoint(QPoint(x, y));
+    const QPoint point = itemAnchor(QPoint(x, y)).center();
     QTimer::singleShot(0, this, [this, point] { emit contextMenuRequested(point); });
 }
 

@@ -105,7 +105,7 @@ bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect
 
 // The item's place from a point on it and the window under that point: when the window is a
 // panel (a bar along a screen edge, at most 96 px thick), a square the panel's thickness on
-// the point; otherwise a small square around the point.
+// the point; otherwise an icon-sized square around it (anchorAround).
 QRect itemPlace(QPoint point, std::optional<QRect> windowUnder);
 
 // The exported menu object (com.canonical.dbusmenu): the context menu's entries, ids 1 to 4

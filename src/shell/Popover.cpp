@@ -1,36 +1,19 @@
 #include "shell/Popover.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
-#include <algorithm>
 
+#include "shell/Placement.h"
 #include "views/Toolkit.h"
 
 namespace zorvik {
 
-namespace {
-constexpr int gapToClick = 4;
-}
-
-QPoint popoverPosition(QPoint click, QSize size, QRect available) {
-    int x = click.x() - size.width() / 2;
-    int y = click.y() + gapToClick;
-    if (y + size.height() > available.bottom() + 1) {
-        const int above = click.y() - gapToClick - size.height();
-        if (above >= available.top()) y = above;
-    }
-    x = std::clamp(x, available.left(),
-                   std::max(available.left(), available.right() + 1 - size.width()));
-    y = std::clamp(y, available.top(),
-                   std::max(available.top(), available.bottom() + 1 - size.height()));
-    return {x, y};
-}
-
 Popover::Popover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint) {
-    setFixedSize(panelWidth, panelHeight);
+    // The height may shrink on a short screen, down to what the content needs at least.
+    setFixedWidth(panelWidth);
+    setMaximumHeight(panelHeight);
+    resize(panelWidth, panelHeight);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -48,11 +31,11 @@ void Popover::setContent(QWidget* content) {
     }
 }
 
-void Popover::showAt(QPoint click) {
+void Popover::showAttached(QRect anchor) {
     if (onWillShow) onWillShow();
-    QScreen* screen = QGuiApplication::screenAt(click);
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) move(popoverPosition(click, size(), screen->availableGeometry()));
+    layout()->activate();  // the content's minimum height is known
+    setGeometry(attachedGeometry(anchor, QSize(panelWidth, panelHeight), minimumHeight(),
+                                 currentScreens()));
     show();
     raise();
     activateWindow();

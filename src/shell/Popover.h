@@ -5,12 +5,9 @@
 
 namespace zorvik {
 
-// Where the popover goes for a click at `click`: centred under the point, above it when
-// there is no room below (a panel at the bottom), and kept inside `available`.
-QPoint popoverPosition(QPoint click, QSize size, QRect available);
-
-// The panel's container: a frameless, transient popup window of 400 × 580 that closes on a
-// click outside it (or Escape). Every close, whoever causes it, calls onDidClose.
+// The panel's container: a frameless, transient popup window of 400 × 580 (shorter on a short
+// screen) that closes on a click outside it (or Escape). Every close, whoever causes it, calls
+// onDidClose.
 class Popover final : public QWidget {
     Q_OBJECT
   public:
@@ -23,8 +20,9 @@ class Popover final : public QWidget {
     QWidget* content() const { return content_; }
 
     bool isShown() const { return isVisible(); }
-    // Calls onWillShow, shows the popover under `click` and makes it the active window.
-    void showAt(QPoint click);
+    // Calls onWillShow, shows the popover attached to the item at `anchor` (global
+    // coordinates; empty when no position is known) and makes it the active window.
+    void showAttached(QRect anchor);
 
     std::function<void()> onWillShow;
     std::function<void()> onDidClose;

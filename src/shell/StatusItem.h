@@ -28,16 +28,20 @@ class StatusItem : public QObject {
     virtual void setTitle(const StatusTitle& title) = 0;
 
   signals:
-    // A click on the item at a global position, with the button and the held modifiers.
-    void clicked(QPoint globalPos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // A click on the item, with the item's rectangle on the screen (global coordinates;
+    // empty when the host tells nothing about it), the button and the held modifiers.
+    void clicked(QRect anchor, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     // The host asks for the context menu at a global position.
     void contextMenuRequested(QPoint globalPos);
     // An entry of the host-drawn menu was chosen.
     void commandChosen(zorvik::StatusItem::Command command);
 };
 
-// The point the panel opens from for an item at `place` on a screen: the middle of the item's
-// edge that faces the screen's middle, so the panel opens beside the item, never over it.
-QPoint pointBeside(const QRect& place, const QRect& screen);
+// The rectangle of an item the host only gives a point of (the pointer on it, or its
+// corner): an icon's size around that point.
+inline QRect anchorAround(QPoint point) {
+    constexpr int side = 24;
+    return {point.x() - side / 2, point.y() - side / 2, side, side};
+}
 
 }  // namespace zorvik

@@ -59,7 +59,7 @@ void TitleStripWindow::paintEvent(QPaintEvent*) {
 
 void TitleStripWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint())) {
-        emit clicked(event->globalPosition().toPoint(), event->button(), event->modifiers());
+        emit clicked(frameGeometry(), event->button(), event->modifiers());
     }
 }
 

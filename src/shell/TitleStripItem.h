@@ -18,7 +18,7 @@ class TitleStripWindow final : public QWidget {
     const StatusTitle& title() const { return title_; }
 
   signals:
-    void clicked(QPoint globalPos, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void clicked(QRect anchor, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

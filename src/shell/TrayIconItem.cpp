@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QScreen>
 
 namespace zorvik {
 
@@ -12,16 +11,13 @@ TrayIconItem::TrayIconItem() {
     connect(&icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
-                // The icon's own place in the tray; the pointer when the tray does not tell.
-                QPoint point = QCursor::pos();
-                if (const QRect place = icon_.geometry(); !place.isEmpty()) {
-                    const QScreen* screen = QGuiApplication::screenAt(place.center());
-                    point = pointBeside(place, screen ? screen->geometry() : QRect());
-                }
+                // The tray tells where the icon is; without that, the pointer is on it.
+                QRect anchor = icon_.geometry();
+                if (anchor.isEmpty()) anchor = anchorAround(QCursor::pos());
                 if (reason == QSystemTrayIcon::Trigger) {
-                    emit clicked(point, Qt::LeftButton, modifiers);
+                    emit clicked(anchor, Qt::LeftButton, modifiers);
                 } else if (reason == QSystemTrayIcon::Context) {
-                    emit clicked(point, Qt::RightButton, modifiers);
+                    emit clicked(anchor, Qt::RightButton, modifiers);
                 }
             });
 }

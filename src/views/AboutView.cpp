@@ -13,7 +13,7 @@
 
 namespace zorvik {
 
-const QString AboutView::description = QStringLiteral("Монитор загрузки macOS в строке меню");
+const QString AboutView::description = QStringLiteral("Монитор загрузки системы в панели");
 const QString AboutView::rightsLine = QStringLiteral("© 2026 Команда Zorvik");
 
 QString versionLine(const std::optional<QString>& shortVersion,

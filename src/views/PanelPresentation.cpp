@@ -122,7 +122,7 @@ std::string rowMenuText(RowMenuItem item) {
         case RowMenuItem::copyPid:
             return "Скопировать PID";
         case RowMenuItem::reveal:
-            return "Показать в Finder";
+            return "Показать в файловом менеджере";
     }
     return "";
 }

@@ -114,7 +114,11 @@ QBoxLayout* insetRow(QBoxLayout* layout, int left, int top, int right, int botto
 
 PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, QWidget* parent)
     : QWidget(parent), store_(std::move(store)), actions_(std::move(actions)) {
-    setFixedSize(400, 580);
+    // On a short screen the panel gets less height: the flexible spacer gives it up first,
+    // then the process list, down to a few rows; everything else keeps its size.
+    setFixedWidth(400);
+    setMaximumHeight(580);
+    resize(400, 580);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -1,11 +1,14 @@
 #include "views/ProcessListView.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <cmath>
 #include <unordered_set>
@@ -168,6 +171,17 @@ class EmptyState final : public QWidget {
     int step_ = 0;
 };
 
+// The scrolling list area: as tall as the panel allows, from a few rows up to its full height.
+class ListArea final : public QScrollArea {
+  public:
+    explicit ListArea(QWidget* parent) : QScrollArea(parent) {
+        setMinimumHeight(ProcessListView::minimumListHeight());
+        setMaximumHeight(ProcessListView::listHeight);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {QScrollArea::sizeHint().width(), maximumHeight()}; }
+};
+
 // The scrolled content: rows placed by hand, one after the other.
 class RowsCanvas final : public QWidget {
   public:
@@ -208,8 +222,7 @@ ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
 
     // The list area, with a thin scroll indicator laid over its right edge so that the
     // row columns stay under their captions.
-    scrollArea_ = new QScrollArea(this);
-    scrollArea_->setFixedHeight(listHeight);
+    scrollArea_ = new ListArea(this);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -238,6 +251,7 @@ ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
                 indicator->raise();
             });
     connect(inner, &QScrollBar::valueChanged, indicator, &QScrollBar::setValue);
+    connect(inner, &QScrollBar::valueChanged, this, [this] { updateHover(); });
     connect(indicator, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
     indicator->hide();
 
@@ -246,6 +260,14 @@ ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
 }
 
 ProcessListView::~ProcessListView() = default;
+
+int ProcessListView::minimumListHeight() {
+    return fewestRows * (ProcessRow::rowHeight + rowSpacing) - rowSpacing;
+}
+
+int ProcessListView::listAreaHeight() const {
+    return scrollArea_->height();
+}
 
 void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMode mode) {
     mode_ = mode;
@@ -262,6 +284,7 @@ void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMod
         ProcessRow*& row = rows_[process.pid];
         if (!row) {
             row = new ProcessRow(canvas_);
+            row->installEventFilter(this);
             row->show();
         }
         // The row always holds the latest record of its process: the callback reads it there
@@ -277,6 +300,7 @@ void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMod
             ++it;
             continue;
         }
+        if (it->second == hovered_) hovered_ = nullptr;
         it->second->hide();
         it->second->deleteLater();
         it = rows_.erase(it);
@@ -295,6 +319,46 @@ void ProcessListView::layoutRows() {
     canvas_->setMinimumHeight(total);
     emptyState_->setGeometry(0, 70, width, emptyState_->preferredHeight());
     emptyState_->setVisible(order_.empty());
+    updateHover();
+}
+
+void ProcessListView::updateHover() {
+    ProcessRow* under = nullptr;
+    if (isVisible()) {
+        const QPoint pointer = QCursor::pos();
+        QWidget* viewport = scrollArea_->viewport();
+        if (viewport->rect().contains(viewport->mapFromGlobal(pointer))) {
+            const QPoint onCanvas = canvas_->mapFromGlobal(pointer);
+            for (ProcessRow* row : order_) {
+                if (row->geometry().contains(onCanvas)) {
+                    under = row;
+                    break;
+                }
+            }
+        }
+    }
+    // A tooltip of the row that was under the pointer would now name another process.
+    if (under != hovered_ && QToolTip::isVisible()) QToolTip::hideText();
+    hovered_ = under;
+    for (const auto& [pid, row] : rows_) row->setHovering(row == under);
+}
+
+void ProcessListView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateHover();
+}
+
+void ProcessListView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    hovered_ = nullptr;
+    for (const auto& [pid, row] : rows_) row->setHovering(false);
+}
+
+bool ProcessListView::eventFilter(QObject* watched, QEvent* event) {
+    // The pointer crossed a row's edge: Qt's own idea of which row that was may be stale
+    // after the rows moved, so the highlight is worked out again from where the pointer is.
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) updateHover();
+    return QWidget::eventFilter(watched, event);
 }
 
 QAbstractButton* ProcessListView::sortChip(SortMode mode) const {

@@ -21,11 +21,17 @@ class EmptyState;
 
 // The lower half of the panel: "Процессы" with the sort chips, the column captions and a
 // scrolling list of process rows (or the scanning state while the list is empty).
-// Rows are kept per pid, so a row's hover and confirmation follow its process.
+// Rows are kept per pid, so a row's confirmation follows its process. The hover highlight
+// belongs to the place: after every change of the list, a scroll, the pointer crossing a row
+// and the panel opening, exactly the row under the pointer is highlighted, or none.
 class ProcessListView final : public QWidget {
     Q_OBJECT
   public:
+    // The list area's height when the screen has room, and the fewest rows it keeps on a
+    // short screen (the rest of the panel has fixed heights).
     static constexpr int listHeight = 348;
+    static constexpr int fewestRows = 3;
+    static int minimumListHeight();
 
     explicit ProcessListView(QWidget* parent = nullptr);
     ~ProcessListView() override;
@@ -46,8 +52,19 @@ class ProcessListView final : public QWidget {
     bool isShowingEmptyState() const;
     // Where the scanning state sits in the scrolled content.
     QRect emptyStateGeometry() const;
+    // The list area's current height.
+    int listAreaHeight() const;
+    // The highlighted row, if any.
+    ProcessRow* hoveredRow() const { return hovered_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Highlights the row under the pointer and no other.
+    void updateHover();
     void layoutRows();
 
     SortMode mode_ = SortMode::cpu;
@@ -58,6 +75,7 @@ class ProcessListView final : public QWidget {
     EmptyState* emptyState_ = nullptr;
     std::unordered_map<std::int32_t, ProcessRow*> rows_;
     std::vector<ProcessRow*> order_;
+    ProcessRow* hovered_ = nullptr;
 };
 
 }  // namespace zorvik

@@ -64,8 +64,7 @@ void drawTrailing(QPainter& painter, const QRectF& box, const QString& text, con
 
 ProcessRow::ProcessRow(QWidget* parent) : QWidget(parent) {
     setFixedHeight(rowHeight);
-    setMouseTracking(true);
-    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);  // tooltips follow the pointer within the row
 }
 
 QSize ProcessRow::sizeHint() const {
@@ -233,14 +232,6 @@ void ProcessRow::paintConfirmation(QPainter& painter, const QRectF& c) {
                  QPointF(cancel.left() + 2,
                          cancel.center().y() - cancelMetrics.height() / 2 + cancelMetrics.ascent()),
                  cancelTitle, f.cancel);
-}
-
-void ProcessRow::enterEvent(QEnterEvent*) {
-    setHovering(true);
-}
-
-void ProcessRow::leaveEvent(QEvent*) {
-    setHovering(false);
 }
 
 void ProcessRow::mousePressEvent(QMouseEvent* event) {

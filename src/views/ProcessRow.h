@@ -29,6 +29,7 @@ class ProcessRow final : public QWidget {
     void setProcess(const ProcInfo& process, SortMode mode, std::function<void()> onKill);
     const ProcInfo& process() const { return process_; }
 
+    // Whether the pointer is over the row; the list that owns the row decides.
     bool isHovering() const { return hovering_; }
     bool isConfirming() const { return confirming_; }
     void setHovering(bool hovering);
@@ -47,8 +48,6 @@ class ProcessRow final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

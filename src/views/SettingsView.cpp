@@ -12,9 +12,12 @@
 
 namespace zorvik {
 
-const QString SettingsView::errorMessage = QStringLiteral(
-    "Не удалось изменить автозапуск. Переместите приложение в папку «Программы» и попробуйте "
-    "снова.");
+QString SettingsView::errorMessage(const QString& directory) {
+    return QStringLiteral(
+               "Не удалось изменить автозапуск. Проверьте доступ к папке «%1» и "
+               "попробуйте снова.")
+        .arg(directory);
+}
 const QString SettingsView::authorName = QStringLiteral("Команда Zorvik");
 const QString SettingsView::siteText = QStringLiteral("zorvik.example");
 const QString SettingsView::siteUrl = QStringLiteral("https://zorvik.example");
@@ -37,12 +40,11 @@ SettingsView::SettingsView(std::function<void()> onOpenAbout, std::function<void
     connect(checkbox_, &QCheckBox::clicked, this, [this](bool value) { setLaunchAtLogin(value); });
     setting->addWidget(checkbox_);
     auto* explanation = tk::makeLabel(
-        QStringLiteral(
-            "Zorvik будет автоматически появляться в строке меню после входа в систему."),
+        QStringLiteral("Zorvik будет автоматически появляться в панели после входа в систему."),
         tk::font(10.5), tk::label(tk::Level::secondary));
     explanation->setWordWrap(true);
     setting->addWidget(explanation);
-    errorLine_ = tk::makeLabel(errorMessage, tk::font(10.5), tk::system(tk::Tint::red));
+    errorLine_ = tk::makeLabel(QString(), tk::font(10.5), tk::system(tk::Tint::red));
     errorLine_->setWordWrap(true);
     setting->addWidget(errorLine_);
     root->addLayout(setting);
@@ -92,7 +94,7 @@ void SettingsView::setLaunchAtLogin(bool value) {
     } catch (const std::exception&) {
         // The system's reason is not shown; the box returns to what the system holds.
         launchAtLogin_ = LaunchAtLogin::isEnabled();
-        errorText_ = errorMessage;
+        errorText_ = errorMessage(QString::fromStdString(LaunchAtLogin::shownDirectory()));
     }
     refresh();
 }

@@ -18,7 +18,8 @@ class SettingsView final : public QWidget {
   public:
     static constexpr int contentWidth = 430;
     static constexpr int inset = 22;
-    static const QString errorMessage;
+    // The error line for a refused change in the autostart folder `directory`.
+    static QString errorMessage(const QString& directory);
     static const QString authorName;
     static const QString siteText;
     static const QString siteUrl;

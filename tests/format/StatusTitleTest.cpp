@@ -59,13 +59,5 @@ TEST(StatusTitle, SameFiguresGiveTheSameTitle) {
     EXPECT_EQ(composeStatusTitle(1, 2, 3, 4), composeStatusTitle(1, 2, 3, 4));
 }
 
-TEST(StatusTitle, ColourRolesHaveTheirOwnNames) {
-    const std::pair<TitleColor, std::string> cases[] = {{TitleColor::secondary, "secondary"},
-                                                        {TitleColor::primary, "primary"},
-                                                        {TitleColor::orange, "orange"},
-                                                        {TitleColor::red, "red"}};
-    for (const auto& [color, name] : cases) EXPECT_EQ(titleColorName(color), name);
-}
-
 }  // namespace
 }  // namespace zorvik

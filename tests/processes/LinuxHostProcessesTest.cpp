@@ -197,7 +197,7 @@ TEST(LinuxHostProcesses, ExecutableLink) {
     fs::create_symlink("/usr/bin/updated (deleted)", dir / "exe");
     LinuxHost host(tree.root());
     EXPECT_EQ(host.executablePath(20), "/usr/bin/my tool");
-    EXPECT_EQ(host.executablePath(21), "/usr/bin/updated");
+    EXPECT_EQ(host.executablePath(21), "/usr/bin/updated (deleted)");  // the kernel's text
     EXPECT_EQ(host.executablePath(22), std::nullopt);
     EXPECT_EQ(host.executablePath(0), std::nullopt);
 }

@@ -47,26 +47,25 @@ TEST_P(PSLine, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, PSLine,
-    ::testing::Values(LineCase{"PathWithSpace", "  312   1.5  20480 /opt/My App/bin/app",
-                               PSEntry{1.5, 20480 * 1024, "/opt/My App/bin/app"}},
-                      LineCase{"ThreeColumns", "77 0.0 1024", PSEntry{0.0, 1024 * 1024, ""}},
-                      LineCase{"DashIsNoPath", "   77  0.0     0 -", PSEntry{0.0, 0, ""}},
-                      LineCase{"DeletedExecutable", "77 0.0 4 /usr/bin/app (deleted)",
-                               PSEntry{0.0, 4096, "/usr/bin/app"}},
-                      LineCase{"InnerSpacesKeptAfterThirdColumn", "77 2.0 1  /lead and  double",
-                               PSEntry{2.0, 1024, " /lead and  double"}},
-                      LineCase{"TrailingSpaceOnly", "77 0.0 1024 ", PSEntry{0.0, 1024 * 1024, ""}},
-                      LineCase{"PlusSign", "+77 250.5 3 /x", PSEntry{250.5, 3072, "/x"}},
-                      LineCase{"InvalidUTF8Path", "77 0.0 1 /bin/\xFF",
-                               PSEntry{0.0, 1024, "/bin/\xEF\xBF\xBD"}},
-                      LineCase{"LettersPid", "abc 0.0 1024 /x", std::nullopt},
-                      LineCase{"DecimalComma", "77 1,5 1024 /x", std::nullopt},
-                      LineCase{"TwoColumns", "77 0.0", std::nullopt},
-                      LineCase{"NegativeRss", "77 0.0 -1 /x", std::nullopt},
-                      LineCase{"PidOutOfRange", "2147483648 0.0 1 /x", std::nullopt},
-                      LineCase{"RssTooLargeForBytes", "77 0.0 18014398509481984 /x", std::nullopt},
-                      LineCase{"TabsAreNotSeparators", "77\t0.0\t1 /x", std::nullopt},
-                      LineCase{"Empty", "", std::nullopt}),
+    ::testing::Values(
+        LineCase{"PathWithSpace", "  312   1.5  20480 /opt/My App/bin/app",
+                 PSEntry{1.5, 20480 * 1024, "/opt/My App/bin/app"}},
+        LineCase{"ThreeColumns", "77 0.0 1024", PSEntry{0.0, 1024 * 1024, ""}},
+        LineCase{"DashIsNoPath", "   77  0.0     0 -", PSEntry{0.0, 0, ""}},
+        LineCase{"DeletedExecutable", "77 0.0 4 /usr/bin/app (deleted)", PSEntry{0.0, 4096, ""}},
+        LineCase{"InnerSpacesKeptAfterThirdColumn", "77 2.0 1  /lead and  double",
+                 PSEntry{2.0, 1024, " /lead and  double"}},
+        LineCase{"TrailingSpaceOnly", "77 0.0 1024 ", PSEntry{0.0, 1024 * 1024, ""}},
+        LineCase{"PlusSign", "+77 250.5 3 /x", PSEntry{250.5, 3072, "/x"}},
+        LineCase{"InvalidUTF8Path", "77 0.0 1 /bin/\xFF", PSEntry{0.0, 1024, "/bin/\xEF\xBF\xBD"}},
+        LineCase{"LettersPid", "abc 0.0 1024 /x", std::nullopt},
+        LineCase{"DecimalComma", "77 1,5 1024 /x", std::nullopt},
+        LineCase{"TwoColumns", "77 0.0", std::nullopt},
+        LineCase{"NegativeRss", "77 0.0 -1 /x", std::nullopt},
+        LineCase{"PidOutOfRange", "2147483648 0.0 1 /x", std::nullopt},
+        LineCase{"RssTooLargeForBytes", "77 0.0 18014398509481984 /x", std::nullopt},
+        LineCase{"TabsAreNotSeparators", "77\t0.0\t1 /x", std::nullopt},
+        LineCase{"Empty", "", std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PSOutput, LaterLineForSamePidWins) {
@@ -88,7 +87,7 @@ TEST(PSOutput, CapturedOutputOfThisDistribution) {
     ASSERT_TRUE(entries.contains(2));
     EXPECT_EQ(entries.at(2).rss, 0u);
     ASSERT_TRUE(entries.contains(1462));
-    EXPECT_EQ(entries.at(1462).path, "/memfd:sealed-91173221a7ea");
+    EXPECT_EQ(entries.at(1462).path, "");  // an anonymous memory file is no path
     ASSERT_TRUE(entries.contains(8516));
     EXPECT_EQ(entries.at(8516).path, "/usr/bin/cmake");
     EXPECT_EQ(entries.at(8516).rss, 15960u * 1024);

@@ -214,6 +214,20 @@ TEST_F(ProcessScannerTest, NameAndPathSources) {
     EXPECT_EQ(host.callCount("executablePath"), 5);  // only for the five ps did not know
 }
 
+TEST_F(ProcessScannerTest, FilesNotOnDiskAreNoPathAndTheNameFallsBack) {
+    setPS("30 0.0 0 /memfd:sealed-91173221a7ea (deleted)\n");
+    host.paths = {{31, "/usr/bin/gone (deleted)"}, {32, "/memfd:runner"}};
+    host.table = std::vector{process(30, "crashpad"), process(31, "gone"), process(32, "runner")};
+    const auto list = scanner.sample();
+    ASSERT_EQ(list.size(), 3u);
+    for (const ProcInfo& info : list) {
+        EXPECT_TRUE(!info.path || info.path->empty()) << *info.path;
+    }
+    EXPECT_EQ(list[0].name, "crashpad");
+    EXPECT_EQ(list[1].name, "gone");
+    EXPECT_EQ(list[2].name, "runner");
+}
+
 TEST_F(ProcessScannerTest, SystemFlagComparesOwnerWithRealUid) {
     host.uid = 1000;
     host.table =

@@ -38,11 +38,21 @@ TEST(LastPathComponent, Cases) {
     EXPECT_EQ(lastPathComponent("relative"), "relative");
 }
 
-TEST(WithoutDeletedSuffix, OnlyTheTrailingMarkerGoes) {
-    EXPECT_EQ(withoutDeletedSuffix("/usr/bin/app (deleted)"), "/usr/bin/app");
-    EXPECT_EQ(withoutDeletedSuffix("/usr/bin/app (deleted) x"), "/usr/bin/app (deleted) x");
-    EXPECT_EQ(withoutDeletedSuffix("/usr/bin/app"), "/usr/bin/app");
-    EXPECT_EQ(withoutDeletedSuffix(" (deleted)"), " (deleted)");
+TEST(PathOnDisk, AnonymousAndRemovedFilesAreNoPath) {
+    struct Case {
+        std::string_view raw, expected;
+    };
+    const Case cases[] = {
+        {"/usr/bin/app", "/usr/bin/app"},
+        {"/opt/My App/bin/app", "/opt/My App/bin/app"},
+        {"/usr/bin/app (deleted)", ""},
+        {"/memfd:sealed-91173221a7ea (deleted)", ""},
+        {"/memfd:runner", ""},
+        {"/usr/bin/app (deleted) x", "/usr/bin/app (deleted) x"},
+        {"/usr/lib/memfd:thing", "/usr/lib/memfd:thing"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pathOnDisk(c.raw), c.expected) << c.raw;
 }
 
 }  // namespace

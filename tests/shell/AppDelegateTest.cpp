@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "shell/Menus.h"
+#include "shell/Placement.h"
 #include "store/ManualRunLoop.h"
 #include "support/FakeHost.h"
 #include "views/AboutView.h"
@@ -33,6 +34,9 @@ class RecordingStatusItem final : public StatusItem {
 
 class AppDelegateTest : public ::testing::Test {
   protected:
+    // The item: a strip near the top of the (offscreen) screen.
+    static constexpr QRect itemRect{300, 0, 200, 16};
+
     void SetUp() override {
         // Settings windows read the login item: keep it inside the test's own directory.
         ASSERT_TRUE(config_.isValid());
@@ -57,7 +61,7 @@ class AppDelegateTest : public ::testing::Test {
     }
 
     void leftClick(Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        emit item_->clicked(QPoint(600, 30), Qt::LeftButton, modifiers);
+        emit item_->clicked(itemRect, Qt::LeftButton, modifiers);
     }
 
     QTemporaryDir config_;
@@ -107,7 +111,7 @@ TEST_F(AppDelegateTest, RightClickAndControlClickOpenTheContextMenuNotThePopover
         if (viaControl) {
             leftClick(Qt::ControlModifier);
         } else {
-            emit item_->clicked(QPoint(600, 30), Qt::RightButton, Qt::NoModifier);
+            emit item_->clicked(itemRect, Qt::RightButton, Qt::NoModifier);
         }
         QMenu* menu = delegate_->contextMenu();
         ASSERT_NE(menu, nullptr);
@@ -125,8 +129,24 @@ TEST_F(AppDelegateTest, RightClickAndControlClickOpenTheContextMenuNotThePopover
     }
 }
 
+TEST_F(AppDelegateTest, ThePanelOpensUnderTheItemAndTheMenuUnderItsLeftEdge) {
+    leftClick();
+    const QRect panel = delegate_->popover().geometry();
+    EXPECT_FALSE(panel.intersects(itemRect));
+    EXPECT_EQ(panel.top(), itemRect.bottom() + 1 + attachedGap);
+    EXPECT_EQ(panel.center().x(), itemRect.center().x());
+    leftClick();
+    ASSERT_FALSE(delegate_->popover().isShown());
+
+    emit item_->clicked(itemRect, Qt::RightButton, Qt::NoModifier);
+    ASSERT_NE(delegate_->contextMenu(), nullptr);
+    EXPECT_EQ(delegate_->contextMenu()->pos(),
+              QPoint(itemRect.left(), itemRect.bottom() + 1 + attachedGap));
+    delegate_->contextMenu()->close();
+}
+
 TEST_F(AppDelegateTest, ContextMenuQuitTerminates) {
-    emit item_->clicked(QPoint(600, 30), Qt::RightButton, Qt::NoModifier);
+    emit item_->clicked(itemRect, Qt::RightButton, Qt::NoModifier);
     ASSERT_NE(delegate_->contextMenu(), nullptr);
     delegate_->contextMenu()->actions()[3]->trigger();
     EXPECT_EQ(quits_, 1);
@@ -201,8 +221,9 @@ TEST_F(AppDelegateTest, GuardCountsFromZeroBeforeTheFirstClose) {
 
 TEST_F(AppDelegateTest, WithoutAStatusItemNothingOpens) {
     delegate_->setStatusItem(nullptr);
-    delegate_->togglePopover(QPoint(10, 10));
-    delegate_->showContextMenu(QPoint(10, 10));
+    delegate_->togglePopover(itemRect);
+    delegate_->showContextMenu(itemRect);
+    delegate_->showContextMenuAt(QPoint(10, 10));
     EXPECT_FALSE(delegate_->popover().isShown());
     EXPECT_EQ(delegate_->contextMenu(), nullptr);
 }

@@ -88,5 +88,35 @@ TEST_F(LaunchAtLoginFiles, RelativeOrMissingConfigHomeFallsBackToDotConfig) {
     }
 }
 
+TEST(LaunchAtLogin, HomeIsWrittenAsTilde) {
+    struct Case {
+        const char* path;
+        const char* home;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"/home/ann/.config/autostart", "/home/ann", "~/.config/autostart"},
+        {"/home/ann/.config/autostart", "/home/ann/", "~/.config/autostart"},
+        {"/home/ann", "/home/ann", "~"},
+        {"/home/anna/.config/autostart", "/home/ann", "/home/anna/.config/autostart"},
+        {"/srv/config/autostart", "/home/ann", "/srv/config/autostart"},
+        {"/.config/autostart", "/", "/.config/autostart"},
+        {"/x/autostart", "", "/x/autostart"},
+        {"/x/autostart", "relative", "/x/autostart"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LaunchAtLogin::withTilde(c.path, c.home), c.shown) << c.path << " " << c.home;
+    }
+}
+
+TEST_F(LaunchAtLoginFiles, ShownDirectoryIsTheAutostartFolderUnderHome) {
+    home_ = qgetenv("HOME");
+    qputenv("HOME", dir_.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(LaunchAtLogin::shownDirectory(), "~/.config/autostart");
+    qputenv("XDG_CONFIG_HOME", "/etc/xdg-elsewhere");
+    EXPECT_EQ(LaunchAtLogin::shownDirectory(), "/etc/xdg-elsewhere/autostart");
+}
+
 }  // namespace
 }  // namespace zorvik

@@ -241,6 +241,9 @@ TEST_F(NotifierItemTest, ActivateShowsThePopoverAndContextMenuTheMenu) {
 
     callItem(QStringLiteral("Activate"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_->popover().isShown(); }, waitMs));
+    // Attached below the point the host gave, not over it.
+    EXPECT_GT(delegate_->popover().y(), 30);
+    EXPECT_FALSE(delegate_->popover().geometry().contains(QPoint(300, 30)));
     delegate_->popover().close();
 
     callItem(QStringLiteral("ContextMenu"));
@@ -584,9 +587,9 @@ TEST(NotifierItemPoint, ThePlaceSpansThePanelUnderThePoint) {
     const Case cases[] = {
         {"a top panel", QRect(0, 0, 1280, 25), QRect(1003, 0, 25, 25)},
         {"a vertical panel", QRect(1000, 0, 40, 800), QRect(1000, -8, 40, 40)},
-        {"a window, not a panel", QRect(800, 0, 400, 580), QRect(1007, 4, 16, 16)},
-        {"a panel elsewhere", QRect(0, 776, 1280, 24), QRect(1007, 4, 16, 16)},
-        {"nothing under the point", std::nullopt, QRect(1007, 4, 16, 16)},
+        {"a window, not a panel", QRect(800, 0, 400, 580), QRect(1003, 0, 24, 24)},
+        {"a panel elsewhere", QRect(0, 776, 1280, 24), QRect(1003, 0, 24, 24)},
+        {"nothing under the point", std::nullopt, QRect(1003, 0, 24, 24)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(itemPlace(point, c.window), c.place) << c.name;

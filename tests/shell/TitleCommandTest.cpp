@@ -54,8 +54,8 @@ class FakeApplication final : public QObject {
     void setTitle(const std::vector<TitleRun>& title) {
         runs.clear();
         for (const auto& run : title) {
-            runs.append(
-                {QString::fromStdString(run.text), QString::fromLatin1(titleColorName(run.color))});
+            runs.append({QString::fromStdString(run.text),
+                         QString::fromUtf8(titleColorName(run.color).data())});
         }
         emit TitleChanged(runs);
     }

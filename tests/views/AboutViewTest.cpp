@@ -32,7 +32,7 @@ TEST(AboutView, TextsButtonsWidthAndIcon) {
     EXPECT_EQ(view.width(), 340);
     QStringList texts;
     for (auto* label : view.findChildren<QLabel*>()) texts << label->text();
-    for (const char* expected : {"Zorvik", "Монитор загрузки macOS в строке меню",
+    for (const char* expected : {"Zorvik", "Монитор загрузки системы в панели",
                                  "Автор: Команда Zorvik", "© 2026 Команда Zorvik"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
     }

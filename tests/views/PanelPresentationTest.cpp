@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RowMenu, Texts) {
     EXPECT_EQ(rowMenuText(forceKill), "Завершить принудительно");
     EXPECT_EQ(rowMenuText(copyPid), "Скопировать PID");
-    EXPECT_EQ(rowMenuText(reveal), "Показать в Finder");
+    EXPECT_EQ(rowMenuText(reveal), "Показать в файловом менеджере");
 }
 
 TEST(Toast, CapsuleColourByOutcome) {

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QTest>
 #include <QToolTip>
@@ -274,13 +276,11 @@ TEST_F(ProcessListTest, ConfirmationFollowsItsPidAcrossRefreshesAndDiesWithIt) {
     list.setContent({proc(1, "a", 50), proc(2, "b", 10), proc(3, "c", 5)}, SortMode::cpu);
     ProcessRow* b = list.rowFor(2);
     b->setConfirming(true);
-    list.rowFor(3)->setHovering(true);
 
     // New figures and a new order: the same row, still confirming, now first.
     list.setContent({proc(2, "b", 90), proc(1, "a", 40), proc(3, "c", 5)}, SortMode::memory);
     EXPECT_EQ(list.rowFor(2), b);
     EXPECT_TRUE(b->isConfirming());
-    EXPECT_TRUE(list.rowFor(3)->isHovering());
     EXPECT_FALSE(list.rowFor(1)->isConfirming());
     EXPECT_EQ(list.rowOrder(), (std::vector<std::int32_t>{2, 1, 3}));
     EXPECT_LT(b->y(), list.rowFor(1)->y());
@@ -289,7 +289,6 @@ TEST_F(ProcessListTest, ConfirmationFollowsItsPidAcrossRefreshesAndDiesWithIt) {
     // The pid leaves: its row and state go; others keep theirs.
     list.setContent({proc(1, "a"), proc(3, "c")}, SortMode::cpu);
     EXPECT_EQ(list.rowFor(2), nullptr);
-    EXPECT_TRUE(list.rowFor(3)->isHovering());
     // It comes back: a fresh row.
     list.setContent({proc(1, "a"), proc(2, "b"), proc(3, "c")}, SortMode::cpu);
     ASSERT_NE(list.rowFor(2), nullptr);
@@ -344,7 +343,7 @@ TEST_F(ProcessListTest, ContextMenuItemsAndTheConditionalReveal) {
         SortMode::cpu);
     const QStringList base{"Завершить принудительно", "|", "Скопировать PID"};
     auto withPath = list.rowFor(10)->makeContextMenu();
-    EXPECT_EQ(menuTexts(*withPath), base + QStringList{"Показать в Finder"});
+    EXPECT_EQ(menuTexts(*withPath), base + QStringList{"Показать в файловом менеджере"});
     EXPECT_EQ(menuTexts(*list.rowFor(11)->makeContextMenu()), base);
     EXPECT_EQ(menuTexts(*list.rowFor(12)->makeContextMenu()), base);
 
@@ -364,15 +363,69 @@ TEST_F(ProcessListTest, CopyPidLeavesExactlyTheDigits) {
     EXPECT_EQ(clipboard->text(), "4321");
 }
 
-TEST_F(ProcessListTest, HoverFollowsThePointer) {
-    list.setContent({proc(1, "a")}, SortMode::cpu);
-    ProcessRow* row = list.rowFor(1);
-    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), row->mapToGlobal(QPointF(20, 10)));
-    QCoreApplication::sendEvent(row, &enter);
-    EXPECT_TRUE(row->isHovering());
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(row, &leave);
-    EXPECT_FALSE(row->isHovering());
+// The rows under a pointer that is held still: which one is highlighted is worked out from
+// where the pointer is, whatever moved under it.
+TEST_F(ProcessListTest, HoverIsTheRowUnderThePointerWhateverMovesUnderIt) {
+    list.move(100, 100);
+    list.setContent({proc(1, "a"), proc(2, "b"), proc(3, "c"), proc(4, "d")}, SortMode::cpu);
+    QCoreApplication::processEvents();
+    const QPoint slot1 = list.rowFor(2)->mapToGlobal(list.rowFor(2)->rect().center());
+    const QPoint slot2 = list.rowFor(3)->mapToGlobal(list.rowFor(3)->rect().center());
+    auto hovered = [this] {
+        std::vector<std::int32_t> pids;
+        for (std::int32_t pid : list.rowOrder()) {
+            if (list.rowFor(pid)->isHovering()) pids.push_back(pid);
+        }
+        return pids;
+    };
+    using Pids = std::vector<std::int32_t>;
+
+    QCursor::setPos(slot1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QCursor::pos(), slot1) << "this platform cannot place the pointer";
+    EXPECT_EQ(hovered(), Pids{2});
+
+    // Re-sorted under the still pointer: the row now in that place.
+    list.setContent({proc(3, "c"), proc(1, "a"), proc(2, "b"), proc(4, "d")}, SortMode::cpu);
+    EXPECT_EQ(hovered(), Pids{1});
+    // Its tooltip is its own name.
+    QWidget* under = QApplication::widgetAt(slot1);
+    ASSERT_EQ(under, list.rowFor(1));
+    QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(slot1), slot1);
+    QCoreApplication::sendEvent(under, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("a"));
+    // Re-sorted again while that tooltip shows: it goes, as it would name another process.
+    list.setContent({proc(3, "c"), proc(2, "b"), proc(1, "a"), proc(4, "d")}, SortMode::cpu);
+    EXPECT_EQ(hovered(), Pids{2});
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));  // Qt's fade
+
+    // The process under the pointer leaves: the next one moves up under it.
+    list.setContent({proc(3, "c"), proc(1, "a"), proc(4, "d")}, SortMode::cpu);
+    EXPECT_EQ(hovered(), Pids{1});
+
+    // The panel closes: nothing stays highlighted.
+    list.hide();
+    EXPECT_EQ(hovered(), Pids{});
+    // It reopens with the pointer outside: still nothing.
+    QCursor::setPos(list.mapToGlobal(QPoint(-50, -50)));
+    list.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hovered(), Pids{});
+    // The pointer moves onto a row: that row alone; off the list again: none.
+    QCursor::setPos(slot2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hovered(), Pids{4});
+    QCursor::setPos(list.mapToGlobal(QPoint(-50, -50)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hovered(), Pids{});
+    // Closed with the pointer on a row and reopened with it still there: that row.
+    QCursor::setPos(slot1);
+    QCoreApplication::processEvents();
+    list.hide();
+    list.setContent({proc(4, "d"), proc(3, "c"), proc(1, "a")}, SortMode::cpu);
+    list.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hovered(), Pids{3});
 }
 
 TEST(ProcessRowTest, TooltipIsTheNameAndTheKillButtonsOwn) {

@@ -90,15 +90,18 @@ TEST_F(SettingsViewTest, TickingWithAWritableConfigRegistersAndUntickingRemoves)
 }
 
 TEST_F(SettingsViewTest, RefusedChangeShowsTheErrorAndTheSystemsStateUntilASuccess) {
-    useConfigHome(readOnlyConfigHome());
+    const QString readOnly = readOnlyConfigHome();
+    useConfigHome(readOnly);
     SettingsView view({}, {});
     view.show();
     clickCheckbox(view);
     EXPECT_FALSE(view.checkbox()->isChecked());  // back to what the system holds
     ASSERT_TRUE(view.errorText().has_value());
+    // It names the folder it tried.
     EXPECT_EQ(*view.errorText(),
-              QStringLiteral("Не удалось изменить автозапуск. Переместите приложение в папку "
-                             "«Программы» и попробуйте снова."));
+              QStringLiteral("Не удалось изменить автозапуск. Проверьте доступ к "
+                             "папке «%1/autostart» и попробуйте снова.")
+                  .arg(readOnly));
     EXPECT_FALSE(view.errorLine()->isHidden());
     EXPECT_EQ(view.errorLine()->text(), *view.errorText());
 
@@ -128,8 +131,8 @@ TEST_F(SettingsViewTest, TextsButtonsAndWidth) {
     EXPECT_EQ(view.checkbox()->text(), QStringLiteral("Запускать при входе"));
     QStringList texts;
     for (auto* label : view.findChildren<QLabel*>()) texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral(
-        "Zorvik будет автоматически появляться в строке меню после входа в систему.")));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Zorvik будет автоматически появляться в панели после входа в систему.")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Автор: Команда Zorvik")));
     EXPECT_EQ(view.aboutButton()->text(), QStringLiteral("О программе"));
     EXPECT_EQ(view.doneButton()->text(), QStringLiteral("Готово"));

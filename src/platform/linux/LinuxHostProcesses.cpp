@@ -286,10 +286,7 @@ std::optional<std::string> LinuxHost::executablePath(std::int32_t pid) {
     std::array<char, 4097> buffer;
     const ssize_t length = ::readlinkat(procFd, link, buffer.data(), buffer.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
-    std::string_view path(buffer.data(), static_cast<std::size_t>(length));
-    constexpr std::string_view deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.ends_with(deleted)) path.remove_suffix(deleted.size());
-    return std::string(path);
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
 double LinuxHost::tickToNanos() {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QRect>
+#include <vector>
+
+namespace zorvik {
+
+// One screen: its whole rectangle and the part windows may use (without the desktop's panels).
+struct ScreenArea {
+    QRect geometry;
+    QRect available;
+};
+
+// The screens in global coordinates, the primary first.
+std::vector<ScreenArea> currentScreens();
+
+// How a window attached to an item lines up with it horizontally.
+enum class Alignment { centre, leading };
+
+// Where a window of `size` goes when it is attached to the item at `anchor` (global
+// coordinates): on the item's screen, below the item when it is in the upper half of that
+// screen, above it otherwise, a few pixels away, aligned with the item's centre (or its left
+// edge) and kept inside the screen's available area. It never covers the item: when the
+// preferred side is too short it takes the other side, and when neither fits it takes the
+// taller one and gives up height, down to `minimumHeight`. Only a screen too short even for
+// that puts the window over the item, so that it is never cut.
+//
+// An empty `anchor` (no position known) puts the window at the top right of the primary
+// screen. `screens` lists the primary screen first; with no screens the window stays at the
+// origin.
+QRect attachedGeometry(QRect anchor, QSize size, int minimumHeight,
+                       const std::vector<ScreenArea>& screens,
+                       Alignment alignment = Alignment::centre);
+
+// The gap between an item and a window attached to it.
+inline constexpr int attachedGap = 4;
+
+}  // namespace zorvik
