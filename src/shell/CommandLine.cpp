@@ -11,6 +11,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         bad.error = std::move(message);
         return bad;
     };
+    for (const std::string& argument : arguments) {
+        if (argument == "-h" || argument == "--help") {
+            line.mode = CommandLine::Mode::help;
+            return line;
+        }
+        if (argument == "--version") {
+            line.mode = CommandLine::Mode::version;
+            return line;
+        }
+    }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--title") {
@@ -31,7 +41,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.format = *format;
             formatGiven = true;
         } else {
-            return invalid("Неизвестный параметр «" + argument + "»");
+            return invalid("Неизвестный параметр «" + argument + "». Справка: zorvik --help");
         }
     }
     if ((follow || formatGiven) && !title) {
@@ -40,6 +50,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     line.follow = follow;
     if (title) line.mode = CommandLine::Mode::title;
     return line;
+}
+
+std::string helpText() {
+    return "Использование: zorvik [ПАРАМЕТР]\n"
+           "Zorvik — монитор загрузки системы в панели рабочего стола: загрузка процессора,\n"
+           "видеокарты, памяти и диска в строке состояния, по щелчку — панель с самыми\n"
+           "активными процессами. Без параметров запускает значок в панели (один на сеанс;\n"
+           "повторный запуск открывает панель уже запущенного Zorvik).\n"
+           "\n"
+           "Параметры:\n"
+           "  --title            напечатать заголовок (загрузку) один раз и выйти\n"
+           "  --title --follow   печатать заголовок при каждом изменении\n"
+           "  --format ФОРМАТ    формат заголовка: plain, pango или json (с --title)\n"
+           "  -h, --help         показать эту справку и выйти\n"
+           "  --version          показать версию и выйти\n"
+           "\n"
+           "Zorvik не хранит настроек. Единственный файл, который он пишет, — запись\n"
+           "автозапуска $XDG_CONFIG_HOME/autostart/zorvik.desktop (обычно\n"
+           "~/.config/autostart/zorvik.desktop), когда в настройках включён запуск при входе.\n";
+}
+
+std::string versionText(const std::string& version, const std::string& build) {
+    return "Zorvik " + version + " (" + build + ")\n";
 }
 
 }  // namespace zorvik

@@ -1,5 +1,6 @@
 // The zorvik executable: one status item for the desktop session, for the whole run.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +14,14 @@
 #include "shell/AppService.h"
 #include "shell/DisplayCheck.h"
 #include "shell/QtRunLoop.h"
+#include "shell/SessionBus.h"
 #include "shell/SingleInstance.h"
 #include "shell/StatusItemChooser.h"
 #include "shell/TitleCommand.h"
 
 int main(int argc, char** argv) {
+    // No bus is ever started for us: without one, Zorvik has no D-Bus presence.
+    zorvik::keepToExistingSessionBus();
     const auto commandLine =
         zorvik::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (commandLine.mode) {
@@ -26,6 +30,12 @@ int main(int argc, char** argv) {
             return 2;
         case zorvik::CommandLine::Mode::title:
             return zorvik::runTitleCommand(argc, argv, commandLine);
+        case zorvik::CommandLine::Mode::help:
+            std::fputs(zorvik::helpText().c_str(), stdout);
+            return 0;
+        case zorvik::CommandLine::Mode::version:
+            std::fputs(zorvik::versionText(ZORVIK_VERSION, ZORVIK_BUILD_NUMBER).c_str(), stdout);
+            return 0;
         case zorvik::CommandLine::Mode::run:
             break;
     }
@@ -39,7 +49,11 @@ int main(int argc, char** argv) {
     zorvik::SingleInstance instance(
         {}, !environment.waylandDisplay.empty() ? environment.waylandDisplay : environment.display);
     if (!instance.acquired()) {
-        std::fputs("Zorvik уже запущен в этом сеансе.\n", stderr);
+        // A second start (from the desktop's menu, say): the running Zorvik opens its panel.
+        QCoreApplication client(argc, argv);
+        if (!zorvik::askRunningInstanceToOpenPanel(QDBusConnection::sessionBus())) {
+            std::fputs("Zorvik уже запущен в этом сеансе.\n", stderr);
+        }
         return 0;
     }
 

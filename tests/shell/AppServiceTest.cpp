@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "shell/AppDelegate.h"
+#include "shell/SessionBus.h"
 #include "shell/StatusItemChooser.h"
 #include "store/ManualRunLoop.h"
 #include "support/FakeHost.h"
@@ -210,6 +211,43 @@ TEST_F(AppServiceTest, ChooserInstallsThePresenterItemWhileAPresenterIsConnected
     ASSERT_TRUE(QTest::qWaitFor([&] { return installed.size() == 5; }, waitMs));
     EXPECT_EQ(installed[4], StatusItem::Kind::titleStrip);
     current.reset();
+}
+
+// A second start of Zorvik asks the running one, over this interface, to open its panel.
+TEST_F(AppServiceTest, SecondStartAsksTheRunningInstanceToOpenItsPanel) {
+    QSignalSpy panel(service_.get(), &AppService::openPanelRequested);
+    EXPECT_TRUE(askRunningInstanceToOpenPanel(*clientBus_));
+    ASSERT_EQ(panel.count(), 1);
+    EXPECT_TRUE(panel.at(0).first().toRect().isEmpty());  // no position known
+    // Nobody on the bus: the second start is told so.
+    service_.reset();
+    EXPECT_FALSE(askRunningInstanceToOpenPanel(*clientBus_));
+    EXPECT_FALSE(askRunningInstanceToOpenPanel(QDBusConnection(QStringLiteral("no-bus"))));
+}
+
+TEST(SessionBus, FoundOnlyWhereItIsNeverStarted) {
+    struct Case {
+        const char* address;
+        const char* runtime;
+        bool socket;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"unix:path=/tmp/b", "/run/user/1", true, "unix:path=/tmp/b"},
+        {"", "/run/user/1", true, "unix:path=/run/user/1/bus"},
+        {"", "/run/user/1", false, std::nullopt},
+        {"", "", true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto getenv = [&](const char* name) -> std::string {
+            if (std::string(name) == "DBUS_SESSION_BUS_ADDRESS") return c.address;
+            if (std::string(name) == "XDG_RUNTIME_DIR") return c.runtime;
+            return "";
+        };
+        EXPECT_EQ(sessionBusAddress(getenv, [&](const std::string&) { return c.socket; }),
+                  c.expected)
+            << c.address << " " << c.runtime << " " << c.socket;
+    }
 }
 
 }  // namespace

@@ -25,6 +25,13 @@ TEST(CommandLine, OptionsOfTheTitleCommand) {
         {{"--format", "json"}, Mode::invalid, false, TitleFormat::plain},
         {{"--title", "extra"}, Mode::invalid, false, TitleFormat::plain},
         {{"-t"}, Mode::invalid, false, TitleFormat::plain},
+        {{"--help"}, Mode::help, false, TitleFormat::plain},
+        {{"-h"}, Mode::help, false, TitleFormat::plain},
+        {{"--title", "--bogus", "--help"}, Mode::help, false, TitleFormat::plain},
+        {{"--version"}, Mode::version, false, TitleFormat::plain},
+        {{"--version", "--help"}, Mode::version, false, TitleFormat::plain},  // the first wins
+        {{"--versions"}, Mode::invalid, false, TitleFormat::plain},
+        {{"-help"}, Mode::invalid, false, TitleFormat::plain},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -39,6 +46,24 @@ TEST(CommandLine, OptionsOfTheTitleCommand) {
     }
     EXPECT_EQ(parseCommandLine({"--title", "--format", "xml"}).error,
               "Неизвестный формат «xml»: plain, pango или json");
+}
+
+TEST(CommandLine, UnknownOptionPointsToTheHelp) {
+    EXPECT_EQ(parseCommandLine({"--bogus"}).error,
+              "Неизвестный параметр «--bogus». Справка: zorvik --help");
+}
+
+TEST(CommandLine, HelpNamesEveryOptionAndTheOneFile) {
+    const std::string help = helpText();
+    for (const char* part : {"--title", "--follow", "--format", "--help", "-h,", "--version",
+                             "~/.config/autostart/zorvik.desktop"}) {
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+    }
+}
+
+TEST(CommandLine, VersionIsTheAboutWindowsVersion) {
+    EXPECT_EQ(versionText("1.0", "1"), "Zorvik 1.0 (1)\n");
+    EXPECT_EQ(versionText("2.3", "41"), "Zorvik 2.3 (41)\n");
 }
 
 }  // namespace

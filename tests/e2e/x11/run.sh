@@ -149,6 +149,12 @@ note "menu at ${menu[*]}"
   fail "the menu is not at the strip's left edge"
 [ "${menu[1]}" -eq $((strip[1] + strip[3] + 4)) ] || fail "the menu is not just under the strip"
 xdotool key Escape
+# A second start (from the desktop's menu, say) opens the running one's panel and exits 0.
+sleep 0.5
+timeout 10 "$zorvik" >"$work/second.log" 2>&1 || fail "the second start exited with $?"
+wait_for 5 panel_window >/dev/null || fail "the second start did not open the panel"
+note "a second start opened the running Zorvik's panel and exited 0"
+xdotool key Escape
 stop_zorvik
 
 # ---- 2. An XEmbed tray: trayer at the top right ---------------------------------------
@@ -177,4 +183,19 @@ check_hover_held
 xdotool mousemove "$cx" "$cy" click 1
 wait_for 5 panel_closed >/dev/null || fail "a click on the tray icon did not close the panel"
 stop_zorvik
+
+# ---- 3. No session bus: none is started for Zorvik -------------------------------------
+echo "no session bus"
+mkdir -m 700 "$work/nobus"
+e2e_start lonely env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/nobus" "$zorvik"
+sleep 4
+kill -0 "$E2E_PID_lonely" 2>/dev/null || fail "Zorvik did not keep running without a bus"
+e2e_stop lonely || true
+for pid in $(pgrep -x dbus-daemon; pgrep -x dbus-launch); do
+  [[ " ${E2E_PIDS[*]} " == *" $pid "* ]] && continue  # this test's own session bus
+  if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY"; then
+    fail "a bus was started for Zorvik (pid $pid)"
+  fi
+done
+note "no dbus-daemon or dbus-launch of this display is left"
 echo "x11: all checks passed"
