@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -10,10 +11,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTimer>
 #include <chrono>
 
 #include "shell/Menus.h"
+#include "shell/X11Tray.h"
 
 namespace zorvik {
 
@@ -330,15 +333,54 @@ void NotifierItem::setTitle(const StatusTitle& title) {
     }
 }
 
+bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect>>& screens) {
+    for (const auto& [geometry, available] : screens) {
+        if (geometry.contains(point) && !available.contains(point)) return true;
+    }
+    return false;
+}
+
+QRect itemPlace(QPoint point, std::optional<QRect> windowUnder) {
+    constexpr int maxPanelThickness = 96;
+    if (windowUnder && windowUnder->contains(point)) {
+        const QRect& panel = *windowUnder;
+        if (panel.height() <= maxPanelThickness && panel.width() > 3 * panel.height()) {
+            return {point.x() - panel.height() / 2, panel.top(), panel.height(), panel.height()};
+        }
+        if (panel.width() <= maxPanelThickness && panel.height() > 3 * panel.width()) {
+            return {panel.left(), point.y() - panel.width() / 2, panel.width(), panel.width()};
+        }
+    }
+    return anchorAround(point);
+}
+
+namespace {
+
+// The item's rectangle for a host's position: on X11 the host's position, or the pointer's
+// when the host's cannot be the item's, widened to the panel under it; elsewhere a small
+// rectangle around the host's position.
+QRect itemAnchor(QPoint hostPoint) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return anchorAround(hostPoint);
+    std::vector<std::pair<QRect, QRect>> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.emplace_back(screen->geometry(), screen->availableGeometry());
+    }
+    const QPoint point = isPlausibleItemPoint(hostPoint, screens) ? hostPoint : QCursor::pos();
+    return itemPlace(point, x11TopLevelAt(point));
+}
+
+}  // namespace
+
 void NotifierItem::activate(int x, int y) {
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
-    QTimer::singleShot(0, this, [this, x, y, modifiers] {
-        emit clicked(anchorAround(QPoint(x, y)), Qt::LeftButton, modifiers);
-    });
+    const QRect anchor = itemAnchor(QPoint(x, y));
+    QTimer::singleShot(
+        0, this, [this, anchor, modifiers] { emit clicked(anchor, Qt::LeftButton, modifiers); });
 }
 
 void NotifierItem::contextMenu(int x, int y) {
-    QTimer::singleShot(0, this, [this, x, y] { emit contextMenuRequested(QPoint(x, y)); });
+    const QPoint point = itemAnchor(QPoint(x, y)).center();
+    QTimer::singleShot(0, this, [this, point] { emit contextMenuRequested(point); });
 }
 
 }  // namespace zorvik

@@ -3,10 +3,14 @@
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "shell/DBusTypes.h"
 #include "shell/StatusItem.h"
@@ -92,6 +96,17 @@ class NotifierItem final : public StatusItem {
     int imageGeneration_ = 0;
     bool hasTitle_ = false;
 };
+
+// Whether a host's click position can stand for the item's place: it lies on a screen, in the
+// band its panels reserve (outside the screen's available area). Some hosts (MATE's) send a
+// position relative to their applet instead, which lands inside the available area.
+// `screens` holds each screen's geometry and available geometry.
+bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect>>& screens);
+
+// The item's place from a point on it and the window under that point: when the window is a
+// panel (a bar along a screen edge, at most 96 px thick), a square the panel's thickness on
+// the point; otherwise an icon-sized square around it (anchorAround).
+QRect itemPlace(QPoint point, std::optional<QRect> windowUnder);
 
 // The exported menu object (com.canonical.dbusmenu): the context menu's entries, ids 1 to 4
 // in order under the root 0. A "clicked" event chooses the entry's command.

@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/linux/LinuxHost.h"
-#include "shell/QtRunLoop.h"
 #include "format/StatusTitle.h"
+#include "platform/linux/LinuxHost.h"
+#include "shell/AppService.h"
+#include "shell/QtRunLoop.h"
 #include "store/MonitorStore.h"
 
 namespace zorvik {
@@ -68,11 +69,11 @@ void TitleReader::start() {
         return;
     }
     if (follow_) {
-        bus_.connect(service, path, interface, QStringLiteral("TitleChanged"), this,
-                     SLOT(onTitleChanged(QDBusMessage)));
+        bus_.connect(AppService::serviceName, AppService::objectPath, AppService::interfaceName,
+                     QStringLiteral("TitleChanged"), this, SLOT(onTitleChanged(QDBusMessage)));
         // The application starting or quitting while we follow: switch sources.
-        auto* watcher =
-            new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+        auto* watcher = new QDBusServiceWatcher(AppService::serviceName, bus_,
+                                                QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& owner) {
                     fromApplication_ = false;
@@ -89,7 +90,8 @@ void TitleReader::start() {
 void TitleReader::askApplication() {
     auto* pending = new QDBusPendingCallWatcher(
         bus_.asyncCall(
-            QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetTitle")),
+            QDBusMessage::createMethodCall(AppService::serviceName, AppService::objectPath,
+                                           AppService::interfaceName, QStringLiteral("GetTitle")),
             2000),
         this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,

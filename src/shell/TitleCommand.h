@@ -20,10 +20,6 @@ class MonitorStore;
 class TitleReader final : public QObject {
     Q_OBJECT
   public:
-    static constexpr const char* service = "example.zorvik.Zorvik";
-    static constexpr const char* path = "/example/zorvik/Zorvik";
-    static constexpr const char* interface = "example.zorvik.Zorvik1";
-
     using StoreFactory = std::function<std::shared_ptr<MonitorStore>()>;
     using Print = std::function<void(const std::string& line)>;
 

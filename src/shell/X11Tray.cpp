@@ -92,4 +92,25 @@ bool X11TrayWatcher::nativeEventFilter(const QByteArray& eventType, void* messag
     return false;
 }
 
+std::optional<QRect> x11TopLevelAt(QPoint point) {
+    auto* connection = x11Connection();
+    if (!connection) return std::nullopt;
+    const int screenNumber = X11TrayWatcher::screenOfDisplay(qEnvironmentVariable("DISPLAY"));
+    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && roots.rem; ++i) xcb_screen_next(&roots);
+    if (!roots.rem) return std::nullopt;
+    const xcb_window_t root = roots.data->root;
+    const auto translate =
+        xcb_translate_coordinates(connection, root, root, static_cast<std::int16_t>(point.x()),
+                                  static_cast<std::int16_t>(point.y()));
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> under(
+        xcb_translate_coordinates_reply(connection, translate, nullptr), &std::free);
+    if (!under || under->child == XCB_WINDOW_NONE) return std::nullopt;
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, under->child), nullptr),
+        &std::free);
+    if (!geometry) return std::nullopt;
+    return QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+}
+
 }  // namespace zorvik

@@ -2,7 +2,10 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <cstdint>
+#include <optional>
 
 namespace zorvik {
 
@@ -35,5 +38,9 @@ class X11TrayWatcher final : public QObject, public QAbstractNativeEventFilter {
     std::uint32_t manager_ = 0;
     std::uint32_t owner_ = 0;
 };
+
+// The geometry of the top-level window at a screen point on X11 (the panel that holds a status
+// item, when the point is on one); nothing off X11 or over the bare root window.
+std::optional<QRect> x11TopLevelAt(QPoint point);
 
 }  // namespace zorvik

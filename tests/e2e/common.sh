@@ -13,7 +13,8 @@ e2e_note() { echo "-- $*"; }
 
 # Stops what this test started (each in its own process group, so helpers it spawned go too).
 e2e_cleanup() {
-  local i
+  local status=$? i
+  set +e
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     kill -TERM -- "-${E2E_PIDS[i]}" 2>/dev/null || kill -TERM "${E2E_PIDS[i]}" 2>/dev/null
   done
@@ -22,6 +23,7 @@ e2e_cleanup() {
     kill -KILL -- "-${E2E_PIDS[i]}" 2>/dev/null
   done
   [ -n "${E2E_KEEP:-}" ] || rm -rf "${E2E_DIR:?}"
+  exit "$status"
 }
 
 # e2e_session [WIDTHxHEIGHTxDEPTH]: the private session; sets E2E_DIR, HOME, DISPLAY, buses.
@@ -65,13 +67,13 @@ e2e_stop() {
   [ -n "$pid" ] || return 0
   kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null
   e2e_wait 5 bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL -- "-$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null || true
   printf -v "$pid_var" %s ""
 }
 
 # e2e_wait SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds; 1 on timeout.
 e2e_wait() {
-  local until_ns=$(($(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 1e9 }')))
+  local until_ns=$(($(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%.0f", s * 1e9 }')))
   shift
   while :; do
     "$@" >/dev/null 2>&1 && return 0
@@ -97,4 +99,15 @@ e2e_coloured_box() {
   [ -n "$y" ] && [ "$w" -gt 1 ] && [ "$h" -gt 1 ] || return 1
   IFS=x+ read -r _ _ base_x base_y <<<"$2"
   echo "${w}x${h}+$((base_x + x - 1))+$((base_y + y - 1))"
+}
+
+# e2e_ink_box FILE GEOMETRY: the bounding box (WxH+X+Y, screen coordinates) of whatever differs
+# from the background (the colour at the area's corners) within GEOMETRY; fails on a blank area.
+e2e_ink_box() {
+  local box w h x y base_x base_y
+  box=$(convert "$1" -crop "$2" +repage -fuzz 20% -format '%@' info: 2>/dev/null) || return 1
+  IFS=x+ read -r w h x y <<<"$box"
+  [ -n "$y" ] && [ "$w" -gt 1 ] && [ "$h" -gt 1 ] || return 1
+  IFS=x+ read -r _ _ base_x base_y <<<"$2"
+  echo "${w}x${h}+$((base_x + x))+$((base_y + y))"
 }

@@ -552,3 +552,49 @@ TEST_F(NotifierItemTest, ChooserFollowsAPanelThatStartsAndStopsAfterUs) {
 }  // namespace zorvik
 
 #include "NotifierItemTest.moc"
+
+namespace zorvik {
+namespace {
+
+TEST(NotifierItemPoint, HostPositionsAreTrustedOnlyInAPanelsBand) {
+    // One 1280 × 800 screen with a 25 px panel at the top and a 24 px one at the bottom, and a
+    // second screen to its right without panels.
+    const std::vector<std::pair<QRect, QRect>> screens = {
+        {QRect(0, 0, 1280, 800), QRect(0, 25, 1280, 751)},
+        {QRect(1280, 0, 1024, 768), QRect(1280, 0, 1024, 768)},
+    };
+    const std::pair<QPoint, bool> cases[] = {
+        {{1266, 12}, true},   // a click in the top panel
+        {{600, 790}, true},   // in the bottom panel
+        {{0, 25}, false},     // MATE's applet-relative position: just under the panel
+        {{300, 400}, false},  // the middle of the screen
+        {{1500, 10}, false},  // the second screen has no panel band
+        {{-20, 12}, false},   // off every screen
+        {{5000, 5000}, false},
+    };
+    for (const auto& [point, plausible] : cases) {
+        EXPECT_EQ(isPlausibleItemPoint(point, screens), plausible) << point.x() << "," << point.y();
+    }
+}
+
+TEST(NotifierItemPoint, ThePlaceSpansThePanelUnderThePoint) {
+    const QPoint point(1015, 12);
+    struct Case {
+        const char* name;
+        std::optional<QRect> window;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"a top panel", QRect(0, 0, 1280, 25), QRect(1003, 0, 25, 25)},
+        {"a vertical panel", QRect(1000, 0, 40, 800), QRect(1000, -8, 40, 40)},
+        {"a window, not a panel", QRect(800, 0, 400, 580), QRect(1003, 0, 24, 24)},
+        {"a panel elsewhere", QRect(0, 776, 1280, 24), QRect(1003, 0, 24, 24)},
+        {"nothing under the point", std::nullopt, QRect(1003, 0, 24, 24)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(itemPlace(point, c.window), c.place) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zorvik

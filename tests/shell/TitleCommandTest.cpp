@@ -2,6 +2,8 @@
 // and on its own samples when no application answers.
 #include "shell/TitleCommand.h"
 
+#include "shell/AppService.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusArgument>
@@ -101,9 +103,9 @@ class TitleCommandTest : public ::testing::Test {
 
     void exportApplication() {
         ASSERT_TRUE(app_->registerObject(
-            QString::fromLatin1(TitleReader::path), &application_,
+            QString::fromLatin1(AppService::objectPath), &application_,
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
-        ASSERT_TRUE(app_->registerService(QString::fromLatin1(TitleReader::service)));
+        ASSERT_TRUE(app_->registerService(QString::fromLatin1(AppService::serviceName)));
     }
 
     std::unique_ptr<TitleReader> makeReader(QDBusConnection bus, bool follow, TitleFormat format) {
