@@ -431,7 +431,9 @@ TEST_F(NotifierItemTest, ActivateFromAHostWithoutScreenPlacesTellsNoPlace) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return clicked.count() > before; }, waitMs));
         const QRect anchor = clicked.last().at(0).toRect();
         EXPECT_EQ(anchor.isEmpty(), !onScreen);
-        if (onScreen) EXPECT_TRUE(anchor.contains(QPoint(8, 14)));
+        if (onScreen) {
+            EXPECT_TRUE(anchor.contains(QPoint(8, 14)));
+        }
     }
 }
 
