@@ -2,10 +2,10 @@
 // helper, on real child processes of the test, and the administrator path's pkexec call.
 #include "platform/linux/ProcessKill.h"
 
-#include <chrono>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,8 @@ TEST(ProcessKill, TheHostKillsThroughTheCheck) {
 // kill the test's own children).
 int runHelper(const std::vector<std::string>& arguments) {
     LinuxHost host;
-    const auto result = host.runCommand(ZORVIK_KILL_HELPER, arguments, {}, std::chrono::seconds(10));
+    const auto result =
+        host.runCommand(ZORVIK_KILL_HELPER, arguments, {}, std::chrono::seconds(10));
     return result ? result->exitStatus : -1;
 }
 

@@ -122,7 +122,8 @@ TEST_F(ForceKill, PermissionRefusedTakesTheAdministratorPath) {
         SCOPED_TRACE(c.text);
         host.killErrors[300] = EPERM;
         host.adminExitStatus = c.exitStatus;
-        store->forceKill(record(300));
+        const ProcInfo victim = record(300);
+        store->forceKill(victim);
         EXPECT_TRUE(store->isRefreshingProcesses());  // busy while the dialog is open
         scansStarted = 0;
         ASSERT_TRUE(loop.waitForPosted());
@@ -130,7 +131,8 @@ TEST_F(ForceKill, PermissionRefusedTakesTheAdministratorPath) {
         EXPECT_EQ(store->message()->text, c.text);
         EXPECT_EQ(store->message()->isError, c.isError);
         EXPECT_EQ(pids(store->processes()).front() != 300, c.removed);
-        EXPECT_EQ(host.adminKills.back(), (testing::FakeHost::AdminKill{300, 100, "editor"}));
+        EXPECT_EQ(host.adminKills.back(),
+                  (testing::FakeHost::AdminKill{300, victim.startTime, "editor"}));
         loop.advance(600ms);  // every outcome rescans
         EXPECT_EQ(scansStarted, 1);
         ASSERT_TRUE(loop.runUntil([&] { return !store->isRefreshingProcesses(); }));

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 
 #include "store/ManualRunLoop.h"
@@ -394,7 +395,7 @@ TEST_F(ProcessListTest, HoverIsTheRowUnderThePointerWhateverMovesUnderIt) {
     ASSERT_EQ(under, list.rowFor(1));
     QHelpEvent help(QEvent::ToolTip, under->mapFromGlobal(slot1), slot1);
     QCoreApplication::sendEvent(under, &help);
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("a"));
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), QStringLiteral("a"));
     // Re-sorted again while that tooltip shows: it goes, as it would name another process.
     list.setContent({proc(3, "c"), proc(2, "b"), proc(1, "a"), proc(4, "d")}, SortMode::cpu);
     EXPECT_EQ(hovered(), Pids{2});
