@@ -73,7 +73,8 @@ PSSnapshot parsePSOutput(std::string_view bytes) {
         const auto pid = parsePid(fields.columns[0]);
         const auto cpu = parseWhole<double>(fields.columns[1]);
         const auto kib = parseWhole<std::uint64_t>(fields.columns[2]);
-        if (!pid || !cpu || !kib) continue;
+        // No process has a pid below 1; such a line is not a process of the table.
+        if (!pid || *pid < 1 || !cpu || !kib) continue;
         // A resident size that would not fit in bytes is not a real figure.
         if (*kib > std::numeric_limits<std::uint64_t>::max() / 1024) continue;
 

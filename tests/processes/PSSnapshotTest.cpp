@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"DecimalComma", "77 1,5 1024 /x", std::nullopt},
         LineCase{"TwoColumns", "77 0.0", std::nullopt},
         LineCase{"NegativeRss", "77 0.0 -1 /x", std::nullopt},
+        LineCase{"NegativePid", "-9 0.0 1 /x", std::nullopt},
+        LineCase{"PidZero", "0 0.0 1 /x", std::nullopt},
         LineCase{"PidOutOfRange", "2147483648 0.0 1 /x", std::nullopt},
         LineCase{"RssTooLargeForBytes", "77 0.0 18014398509481984 /x", std::nullopt},
         LineCase{"TabsAreNotSeparators", "77\t0.0\t1 /x", std::nullopt},
