@@ -131,6 +131,9 @@ tray_start() {
     --SetDockType true --transparent false --tint 0x404040
 }
 
+# The tray's own window exists (its start-up, like a panel's, is not Zorvik's to count).
+tray_ready() { xdotool search --class trayer >/dev/null 2>&1; }
+
 # nothing → panel → nothing → XEmbed tray → nothing → panel: each step ends with a visible
 # presence within 3 s (the panel's own start-up not counted).
 check_presence_sequence() {
@@ -142,6 +145,7 @@ check_presence_sequence() {
   e2e_stop host
   expect_within 3 "panel down: the strip" strip_shown
   tray_start
+  e2e_wait 15 tray_ready || e2e_fail "the tray did not come up"
   expect_within 3 "tray up: the tray icon drawn, the strip gone" item_shown "$TRAY_AREA"
   e2e_stop tray
   expect_within 3 "tray down: the strip" strip_shown
