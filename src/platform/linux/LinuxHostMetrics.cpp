@@ -115,11 +115,15 @@ std::optional<MemInfo> readMemInfo(const std::string& path, bool wantDetail) {
         std::uint64_t* target = nullptr;
         std::uint64_t scratch = 0;
         bool isWired = false;
+        // A repeated line (never written by the kernel) does not override the first, so every
+        // read of the same file agrees on the installed memory.
         if (key == "MemTotal") {
+            if (info.total) return true;
             target = &info.total.emplace();
         } else if (!wantDetail) {
             return true;
         } else if (key == "MemAvailable") {
+            if (info.available) return true;
             target = &info.available.emplace();
         } else if (key == "Zswap") {
             target = &info.zswap;
