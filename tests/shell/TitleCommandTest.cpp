@@ -9,13 +9,13 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
 #include "store/ManualRunLoop.h"
 #include "store/MonitorStore.h"
 #include "support/FakeHost.h"
+#include "support/PrivateBus.h"
 
 namespace zorvik {
 
@@ -76,29 +76,16 @@ class TitleCommandTest : public ::testing::Test {
     void SetUp() override {
         qDBusRegisterMetaType<RunMessage>();
         qDBusRegisterMetaType<QList<RunMessage>>();
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-        bus_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus_.waitForStarted(waitMs));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return bus_.canReadLine(); }, waitMs));
-        const QString address = QString::fromUtf8(bus_.readLine()).trimmed();
-        app_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("application")));
-        reader_ = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(address, QStringLiteral("reader")));
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        ASSERT_TRUE(bus_.start());
+        app_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("application")));
+        reader_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("reader")));
         ASSERT_TRUE(app_->isConnected() && reader_->isConnected());
     }
 
     void TearDown() override {
         if (store_) store_->onStatusChange = nullptr;
-        for (const char* name : {"application", "reader"}) {
-            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
-        }
-        if (bus_.state() != QProcess::NotRunning) {
-            bus_.kill();
-            bus_.waitForFinished(waitMs);
-        }
     }
 
     void exportApplication() {
@@ -118,7 +105,7 @@ class TitleCommandTest : public ::testing::Test {
             [this](const std::string& line) { lines_.push_back(line); });
     }
 
-    QProcess bus_;
+    testing::PrivateBus bus_;
     std::unique_ptr<QDBusConnection> app_, reader_;
     FakeApplication application_;
     testing::FakeHost host_;
