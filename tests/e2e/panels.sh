@@ -154,3 +154,15 @@ check_presence_sequence() {
   expect_within 3 "panel up again: the item drawn, the strip gone" item_shown
   zorvik_running || e2e_fail "Zorvik quit during the sequence"
 }
+
+# Zorvik started beside a running panel: its item registers and is drawn, a click opens the
+# panel next to it, and the three entries of the panel's own menu work.
+check_item_in_panel() {
+  local box
+  zorvik_start
+  expect_within 5 "item registered with the panel" item_registered
+  expect_within 12 "item drawn in the panel" item_shown
+  box=$(item_box)
+  check_click_opens_panel_at "$box"
+  check_menu_entries "$box"
+}

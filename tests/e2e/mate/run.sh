@@ -39,12 +39,7 @@ e2e_start wm xfwm4 --compositor=off
 host_start
 e2e_wait 20 host_ready || e2e_fail "the MATE panel did not come up"
 
-zorvik_start
-expect_within 5 "item registered with the panel" item_registered
-expect_within 12 "item drawn in the panel" item_shown
-box=$(item_box)
-check_click_opens_panel_at "$box"
-check_menu_entries "$box"
+check_item_in_panel
 
 e2e_stop host
 # The presence sequence (panel, tray and strip coming and going) runs in the XFCE test. Here,
