@@ -114,6 +114,13 @@ shot() {  # shot NAME: the top right of the screen with the item and the panel
     +repage "$ZORVIK_SHOTS/$1.png"
 }
 
+# The list shows only active processes; a quiet machine may have only two or three, fewer
+# than reach the pointer. Eight idle shells holding about 20 MB each (the list shows any process
+# from 8 MB; the shell must outlive its sleep) give it rows enough to hover over.
+for i in $(seq 8); do
+  e2e_start "holder$i" bash -c 'held=$(head -c 10000000 /dev/zero | tr "\0" x); sleep 600; true'
+done
+
 # ---- 1. No tray: the title strip -------------------------------------------------------
 echo "title strip"
 start_zorvik
