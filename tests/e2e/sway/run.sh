@@ -176,10 +176,14 @@ end_session() {
 
 menu_shown() { shot "$S/menu.png" && screen colour "$S/menu.png" ff00ff; }
 # The tray's menu: opens it on the item, finds it on the screen by its colour and picks the
-# ENTRY-th of its entries (text bands, the separator left out).
+# ENTRY-th of its entries (text bands, the separator left out). The pointer leaves the item at
+# once: resting on it, waybar shows the item's tooltip over the open menu after a second, and
+# the tooltip takes the click meant for the middle entry (it vanishes as the pointer enters it,
+# the pointer is left on no surface, and the press closes the menu without choosing anything).
 menu_entry() {
   local entry=$1 box bands
   click right "$cx" "$cy"
+  point $((width / 2)) $((height - 10))
   e2e_wait 5 menu_shown || { fail "$S: the tray's menu did not open"; return 1; }
   box="$(screen colour "$S/menu.png" ff00ff)"
   read -r mx my mw mh <<<"$box"
@@ -243,11 +247,7 @@ check() {
 
   # The tray's menu: "Настройки…", "О Zorvik", "Выход".
   local entry title
-  # "О Zorvik" after the settings window was closed by the compositor does not open here yet:
-  # known, not yet mended; ZORVIK_E2E_SWAY_ABOUT=1 checks it too.
-  local entries=1
-  [ "${ZORVIK_E2E_SWAY_ABOUT:-0}" = 1 ] && entries="1 2"
-  for entry in $entries; do
+  for entry in 1 2; do
     title=$([ $entry = 1 ] && echo "Настройки Zorvik" || echo "О Zorvik")
     point $((width / 2)) $((height - 10)); sleep 0.3
     if menu_entry $entry && e2e_wait 10 window "$title"; then
