@@ -2,7 +2,10 @@
 # What Zorvik costs the panel that hosts it: a real host on Xvfb with a private session bus runs
 # SECONDS with Zorvik running, then SECONDS with Zorvik paused (SIGSTOP). Prints the host's CPU
 # seconds in both, Zorvik's own CPU seconds, the item's signals and the new bus connections.
-#   bench/host_cost.sh BUILD_DIR [xfce] [SECONDS]      (ZORVIK=path overrides the program)
+#   bench/host_cost.sh BUILD_DIR [xfce|plasma|gnome|gnome-appindicator] [SECONDS]
+# (ZORVIK=path overrides the program; gnome uses the build's shell extension, gnome-appindicator
+# Debian's AppIndicator extension instead.) The host is the panel's process: xfce4-panel with
+# its tray plugin, plasmashell, or gnome-shell (panel and compositor in one).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build directory}" && pwd)"
@@ -36,19 +39,48 @@ case $host in
     e2e_start wm xfwm4 --compositor=off
     e2e_start host xfce4-panel
     ;;
-  *) e2e_fail "unknown host $host (xfce)" ;;
+  plasma)
+    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+    export QT_XCB_GL_INTEGRATION=none QT_QUICK_BACKEND=software
+    e2e_start wm kwin_x11
+    e2e_start kded kded5
+    e2e_start host plasmashell --no-respawn
+    ;;
+  gnome | gnome-appindicator)
+    # The shell's login-manager code wants a system bus: a private one.
+    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/sysbus
+    e2e_start sysbus dbus-daemon --config-file=/usr/share/dbus-1/session.conf --nofork \
+      --address="$DBUS_SYSTEM_BUS_ADDRESS"
+    export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=dconf
+    if [ "$host" = gnome ]; then
+      "$here/../scripts/install-gnome-extension.sh" "$build" >/dev/null
+      gsettings set org.gnome.shell enabled-extensions "['zorvik@example.zorvik']"
+    else
+      gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
+    fi
+    gsettings set org.gnome.shell disable-user-extensions false
+    gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
+    e2e_start host gnome-shell --x11 --replace --sm-disable
+    ;;
+  *) e2e_fail "unknown host $host (xfce, plasma, gnome, gnome-appindicator)" ;;
 esac
-e2e_wait 30 bash -c "gdbus call --session --dest org.kde.StatusNotifierWatcher \
-  --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
-  org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered | grep -q true" ||
-  e2e_fail "the host did not come up"
+if [ "$host" = gnome ]; then
+  e2e_wait 60 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+    --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion
+else
+  e2e_wait 60 bash -c "gdbus call --session --dest org.kde.StatusNotifierWatcher \
+    --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered | grep -q true"
+fi || e2e_fail "the host did not come up"
+sleep 5 # the host's own start-up (GNOME leaves its overview only on a key)
+[ "${host%%-*}" = gnome ] && xdotool key Escape
 e2e_start zorvik "$ZORVIK"
 sleep 5 # start-up done on both sides
 
 measure() {
   local label=$1 host0 z0 host1 z1
   e2e_start monitor dbus-monitor --session "type='signal',interface='org.kde.StatusNotifierItem'" \
-    "type='method_call',member='Hello'"
+    "type='signal',interface='example.zorvik.Zorvik1'" "type='method_call',member='Hello'"
   sleep 0.5
   host0=$(group_ticks "$E2E_PID_host")
   z0=$(group_ticks "$E2E_PID_zorvik")
@@ -57,10 +89,11 @@ measure() {
   z1=$(group_ticks "$E2E_PID_zorvik")
   e2e_stop monitor
   local log=$E2E_DIR/monitor.log
-  printf '%-8s host %s s, zorvik %s s; item signals: NewIcon %s, NewToolTip %s, XAyatanaNewLabel %s; new bus connections %s\n' \
+  printf '%-8s host %s s, zorvik %s s; item signals: NewIcon %s, NewToolTip %s, XAyatanaNewLabel %s, TitleChanged %s; new bus connections %s\n' \
     "$label" "$(seconds_of $((host1 - host0)))" "$(seconds_of $((z1 - z0)))" \
     "$(grep -c 'member=NewIcon' "$log")" "$(grep -c 'member=NewToolTip' "$log")" \
-    "$(grep -c 'member=XAyatanaNewLabel' "$log")" "$(grep -c 'member=Hello' "$log")"
+    "$(grep -c 'member=XAyatanaNewLabel' "$log")" "$(grep -c 'member=TitleChanged' "$log")" \
+    "$(grep -c 'member=Hello' "$log")"
 }
 
 echo "host $host, $seconds s each, $ZORVIK"

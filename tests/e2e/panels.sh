@@ -56,6 +56,11 @@ check_click_opens_panel_at() {
   pid=$(popover_window)
   read -r pw ph px py <<<"$(window_geometry "$pid")"
   e2e_note "item $box, panel ${pw}x${ph}+$px+$py"
+  # E2E_SCREENSHOTS=DIR keeps the screen with the panel open (named after the host's folder).
+  if [ -n "${E2E_SCREENSHOTS:-}" ]; then
+    sleep 2.5 # the first process list
+    e2e_shot "$E2E_SCREENSHOTS/$(basename "$(dirname "$0")")-panel.png"
+  fi
   [ "$cx" -ge "$px" ] && [ "$cx" -lt $((px + pw)) ] ||
     e2e_fail "the panel (x $px..$((px + pw))) is not under the item (x $cx)"
   if [ "$cy" -lt 400 ]; then
