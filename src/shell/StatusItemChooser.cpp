@@ -19,9 +19,9 @@
 namespace zorvik {
 
 StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent,
-                                      bool windowsPlaceThemselves) {
+                                      bool windowsPlaceThemselves, bool trayIconsDrawable) {
     if (notifierHostPresent || !windowsPlaceThemselves) return StatusItem::Kind::notifierItem;
-    if (x11TrayPresent) return StatusItem::Kind::trayIcon;
+    if (x11TrayPresent && trayIconsDrawable) return StatusItem::Kind::trayIcon;
     return StatusItem::Kind::titleStrip;
 }
 
@@ -44,7 +44,7 @@ bool hostGivesScreenPositions(const QString& watcherProcess) {
 
 StatusItemChooser::StatusItemChooser(QDBusConnection bus, Install install)
     : bus_(std::move(bus)), install_(std::move(install)) {
-    // A panel that just started registers its host a moment after its watcher.
+    // A panel that just started registers its host a moment after its watcher and its tray.
     settle_.setSingleShot(true);
     settle_.setInterval(400);
     connect(&settle_, &QTimer::timeout, this, &StatusItemChooser::reconsider);
@@ -65,7 +65,10 @@ void StatusItemChooser::start() {
         }
     }
     tray_ = new X11TrayWatcher(this);
-    connect(tray_, &X11TrayWatcher::trayChanged, this, &StatusItemChooser::reconsider);
+    connect(tray_, &X11TrayWatcher::trayChanged, this, [this] {
+        trayIconsDrawable_ = true;  // a new tray gets a tray icon again
+        settle_.start();
+    });
     reconsider();
 }
 
@@ -109,10 +112,14 @@ void StatusItemChooser::setPresenterConnected(bool connected) {
 
 void StatusItemChooser::decide(bool notifierHostPresent) {
     const bool wayland = WindowSystem::current().wayland;
-    const auto kind =
-        presenterConnected_
-            ? StatusItem::Kind::presenter
-            : chooseStatusItemKind(notifierHostPresent, tray_ && tray_->trayPresent(), !wayland);
+    const auto kind = presenterConnected_
+                          ? StatusItem::Kind::presenter
+                          : chooseStatusItemKind(notifierHostPresent, tray_ && tray_->trayPresent(),
+                                                 !wayland, trayIconsDrawable_);
+    if (!notifierHostPresent && kind != StatusItem::Kind::notifierItem && !qtTrayKindPicked_) {
+        TrayIconItem::pickQtTrayKindNow();
+        qtTrayKindPicked_ = true;
+    }
     if (started_ && kind == current_) return;
     current_ = kind;
     if (started_) install_(nullptr);
@@ -163,8 +170,18 @@ std::unique_ptr<StatusItem> StatusItemChooser::make(StatusItem::Kind kind) {
             item->setPositionsOnScreen(hostGivesScreenPositions(watcher));
             return item;
         }
-        case StatusItem::Kind::trayIcon:
-            return std::make_unique<TrayIconItem>();
+        case StatusItem::Kind::trayIcon: {
+            auto item = std::make_unique<TrayIconItem>();
+            // Told while being installed: the change waits for the event loop.
+            connect(
+                item.get(), &TrayIconItem::undrawable, this,
+                [this] {
+                    trayIconsDrawable_ = false;
+                    reconsider();
+                },
+                Qt::QueuedConnection);
+            return item;
+        }
         case StatusItem::Kind::titleStrip:
             return std::make_unique<TitleStripItem>();
         case StatusItem::Kind::presenter:

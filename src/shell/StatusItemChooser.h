@@ -13,11 +13,13 @@
 
 namespace zorvik {
 
-// Which status item backend a desktop gets: a StatusNotifier host first, then an X11 tray,
-// else the title strip. Where the compositor places every window (native Wayland), a strip
-// cannot stay at its corner: the StatusNotifierItem stands and shows as soon as a host comes.
+// Which status item backend a desktop gets: a StatusNotifier host first, then an X11 tray
+// (while our tray icons are ones it can draw), else the title strip. Where the compositor
+// places every window (native Wayland), a strip cannot stay at its corner: the
+// StatusNotifierItem stands and shows as soon as a host comes.
 StatusItem::Kind chooseStatusItemKind(bool notifierHostPresent, bool x11TrayPresent,
-                                      bool windowsPlaceThemselves = true);
+                                      bool windowsPlaceThemselves = true,
+                                      bool trayIconsDrawable = true);
 
 // How the StatusNotifier host shows an item.
 struct NotifierHost {
@@ -45,11 +47,16 @@ bool hostGivesScreenPositions(const QString& watcherProcess);
 // Picks the backend at start and again whenever the desktop changes, from events only: the
 // watcher's name changing owner, a host registering or leaving, an XEmbed tray starting or
 // quitting. Each check is one asynchronous call on the application's session connection.
-// `install` receives null before each new backend, so the old one is gone first.
+// `install` receives null before each new backend, so the old one is gone first. A starting
+// panel takes the XEmbed tray, its watcher name and registers its host within moments of
+// each other: changes of the name and of the tray are acted on once they have settled.
 //
-// The tray icon is made only while no StatusNotifier host is registered: Qt decides once per
-// process, at its first tray icon, whether its tray icons go over D-Bus, and that first look
-// must find no host, so every tray icon of the run is an XEmbed one that the tray draws.
+// Qt decides once per process, at its first tray icon, whether its tray icons go over D-Bus
+// (a host registered at that moment) or into the XEmbed tray. That decision is made the
+// first time no host is registered, before any tray icon exists, so that every tray icon of
+// the run is an XEmbed one. Should Qt still have decided for D-Bus (a host registering at
+// that very moment), or the tray have gone as the icon was shown, the tray icon says it
+// cannot be drawn, and the tray gets the strip instead: never a tray icon that nothing draws.
 class StatusItemChooser final : public QObject {
     Q_OBJECT
   public:
@@ -82,6 +89,8 @@ class StatusItemChooser final : public QObject {
     bool asking_ = false;
     bool askAgain_ = false;
     bool presenterConnected_ = false;
+    bool qtTrayKindPicked_ = false;
+    bool trayIconsDrawable_ = true;
     QTimer settle_;
 };
 

@@ -43,7 +43,17 @@ void TrayIconItem::setTitle(const StatusTitle& title) {
     if (!shown_) {
         icon_.show();
         shown_ = true;
+        // An XEmbed icon has its window from the moment it is shown; one over D-Bus never
+        // tells a geometry.
+        if (icon_.geometry().isEmpty()) {
+            icon_.hide();
+            emit undrawable();
+        }
     }
+}
+
+void TrayIconItem::pickQtTrayKindNow() {
+    const QSystemTrayIcon first;
 }
 
 }  // namespace zorvik

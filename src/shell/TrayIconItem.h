@@ -16,6 +16,18 @@ class TrayIconItem final : public StatusItem {
     ~TrayIconItem() override;
     Kind kind() const override { return Kind::trayIcon; }
     void setTitle(const StatusTitle& title) override;
+    bool iconShown() const { return icon_.isVisible(); }
+
+    // Qt picks the kind of every tray icon of the process once, when the first one is made:
+    // a StatusNotifierItem if a StatusNotifier host is registered at that moment, else an
+    // XEmbed icon. Called while no host is registered, this makes the pick now: every later
+    // tray icon is one an XEmbed tray draws.
+    static void pickQtTrayKindNow();
+
+  signals:
+    // Once shown, the icon has no window for an XEmbed tray to draw (Qt made it a
+    // StatusNotifierItem, or no tray took it); it is hidden again.
+    void undrawable();
 
   private:
     QSystemTrayIcon icon_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
+#include "shell/TrayIconItem.h"
+
 namespace zorvik {
 namespace {
 
@@ -10,6 +14,36 @@ TEST(StatusItemChooser, NotifierHostFirstThenTrayThenStrip) {
     EXPECT_EQ(chooseStatusItemKind(true, false), StatusItem::Kind::notifierItem);
     EXPECT_EQ(chooseStatusItemKind(false, true), StatusItem::Kind::trayIcon);
     EXPECT_EQ(chooseStatusItemKind(false, false), StatusItem::Kind::titleStrip);
+}
+
+TEST(StatusItemChooser, ATrayThatCannotDrawOurIconGetsTheStrip) {
+    // host, tray, windows placed by us, tray icons drawable → kind
+    struct Case {
+        bool host, tray, trayIconsDrawable;
+        StatusItem::Kind kind;
+    };
+    const Case cases[] = {
+        {false, true, false, StatusItem::Kind::titleStrip},
+        {false, false, false, StatusItem::Kind::titleStrip},
+        {true, true, false, StatusItem::Kind::notifierItem},
+        {false, true, true, StatusItem::Kind::trayIcon},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chooseStatusItemKind(c.host, c.tray, true, c.trayIconsDrawable), c.kind)
+            << c.host << c.tray << c.trayIconsDrawable;
+    }
+}
+
+TEST(TrayIconItem, ShownWhereNoTrayTakesItItSaysSoAndHides) {
+    // Here (offscreen) no XEmbed tray takes the icon: it must not stay shown, undrawn.
+    TrayIconItem item;
+    QSignalSpy undrawable(&item, &TrayIconItem::undrawable);
+    item.setTitle(makeStatusTitle(12, std::nullopt, 40, 63));
+    EXPECT_EQ(undrawable.count(), 1);
+    EXPECT_FALSE(item.iconShown());
+    item.setTitle(makeStatusTitle(80, std::nullopt, 40, 63));  // told once
+    EXPECT_EQ(undrawable.count(), 1);
+    EXPECT_FALSE(item.iconShown());
 }
 
 TEST(StatusItemChooser, WaybarAloneTellsNoPlaceOnTheScreen) {

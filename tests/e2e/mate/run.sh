@@ -42,10 +42,5 @@ e2e_wait 20 host_ready || e2e_fail "the MATE panel did not come up"
 check_item_in_panel
 
 e2e_stop host
-# The presence sequence (panel, tray and strip coming and going) runs in the XFCE test. Here,
-# after mate-panel leaves, the XEmbed tray icon does not show within 3 s of trayer's start:
-# known, not yet mended; ZORVIK_E2E_MATE_SEQUENCE=1 runs it.
-if [ "${ZORVIK_E2E_MATE_SEQUENCE:-0}" = 1 ]; then
-  check_presence_sequence
-fi
+check_presence_sequence
 echo "mate: passed"
