@@ -10,6 +10,9 @@ const ZORVIK_INTERFACE = 'example.zorvik.Zorvik1';
 const WIDEST_VALUE = '100%';
 // Labels in the secondary colour: the top bar's text colour at 60 %.
 const SECONDARY_OPACITY = 153;
+// The panel's window title, and its distance from the title in the top bar.
+const PANEL_TITLE = 'Zorvik';
+const PANEL_GAP = 4;
 
 const ZorvikButton = GObject.registerClass(
 class ZorvikButton extends PanelMenu.Button {
@@ -104,14 +107,18 @@ class ZorvikPresence {
     enable() {
         this._bus = Gio.DBus.session;
         this._owner = null;
+        this._pid = 0;
         this._button = null;
         this._watch = Gio.bus_watch_name(Gio.BusType.SESSION, ZORVIK_NAME,
             Gio.BusNameWatcherFlags.NONE,
             (_bus, _name, owner) => this._appeared(owner),
             () => this._vanished());
+        this._windowCreated = global.display.connect('window-created',
+            (_display, window) => this._watchWindow(window));
     }
 
     disable() {
+        global.display.disconnect(this._windowCreated);
         Gio.bus_unwatch_name(this._watch);
         if (this._owner)
             this._call('UnregisterPresenter');
@@ -130,6 +137,43 @@ class ZorvikPresence {
             (_bus, _sender, _path, _interface, _signal, parameters) => this._show(parameters));
         this._call('RegisterPresenter');
         this._call('GetTitle', null, reply => this._show(reply));
+        this._bus.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
+            'GetConnectionUnixProcessID', new GLib.Variant('(s)', [owner]), null,
+            Gio.DBusCallFlags.NONE, -1, null, (bus, result) => {
+                try {
+                    const [pid] = bus.call_finish(result).deepUnpack();
+                    if (this._owner === owner)
+                        this._pid = pid;
+                } catch (_error) {
+                }
+            });
+    }
+
+    // On Wayland the application cannot place its own windows: its panel, once shown, is put
+    // here under the title, centred on it and kept inside the monitor's work area (as the
+    // application places it itself on X11).
+    _watchWindow(window) {
+        if (window.get_client_type() !== Meta.WindowClientType.WAYLAND)
+            return;
+        const shown = window.connect('shown', () => {
+            window.disconnect(shown);
+            if (this._button?.visible && this._pid && window.get_pid() === this._pid &&
+                window.get_title() === PANEL_TITLE)
+                this._placeUnderTitle(window);
+        });
+    }
+
+    _placeUnderTitle(window) {
+        const [x, y] = this._button.get_transformed_position();
+        const [width, height] = this._button.get_transformed_size();
+        const frame = window.get_frame_rect();
+        const area = Main.layoutManager.getWorkAreaForMonitor(
+            Main.layoutManager.findIndexForActor(this._button));
+        const keepInside = (start, length, low, size) =>
+            Math.max(low, Math.min(start, low + size - length));
+        window.move_frame(true,
+            keepInside(Math.round(x + (width - frame.width) / 2), frame.width, area.x, area.width),
+            keepInside(Math.round(y + height) + PANEL_GAP, frame.height, area.y, area.height));
     }
 
     _vanished() {
@@ -140,6 +184,7 @@ class ZorvikPresence {
         this._button?.destroy();
         this._button = null;
         this._owner = null;
+        this._pid = 0;
     }
 
     _show(parameters) {
