@@ -147,7 +147,7 @@ count_colour() {
 # colour_box IMAGE GEOMETRY HEX FUZZ%: the bounding box (WxH+X+Y) of that colour in the region.
 colour_box() {
   convert "$1" -crop "$2" +repage -fuzz "$4" -fill white -opaque "$3" -fill black +opaque white \
-    -trim -format '%@' info: 2>/dev/null
+    -format '%@' info: 2>/dev/null
 }
 bar=32            # the top bar's height at scale 1
 right=720         # the right part of the top bar, clear of the clock in the middle
@@ -173,7 +173,7 @@ if [ "$fixture_ok" = 1 ]; then
 fi
 # The title: what changed in the top bar since the application started.
 changed=$(convert "$W/shots/extension-before.png" "$W/shots/extension.png" -crop "$bar_region" \
-  +repage -compose difference -composite -threshold 8% -trim -format '%@' info: 2>/dev/null || true)
+  +repage -compose difference -composite -threshold 8% -format '%@' info: 2>/dev/null || true)
 echo "title area: $changed"
 if [[ "$changed" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]; then
   tw=${BASH_REMATCH[1]} tx=$((BASH_REMATCH[3] + right))
@@ -191,7 +191,7 @@ for i in 1 2 3 4 5; do
   sleep 1.1
   shot "steady-$i"
   box=$(convert "$W/shots/extension-before.png" "$W/shots/steady-$i.png" -crop "$bar_region" \
-    +repage -compose difference -composite -threshold 8% -trim -format '%@' info: 2>/dev/null)
+    +repage -compose difference -composite -threshold 8% -format '%@' info: 2>/dev/null)
   lefts="$lefts ${box#*+}"
 done
 [ "$(echo $lefts | tr ' ' '\n' | cut -d+ -f1 | sort -u | wc -l)" = 1 ] &&
@@ -251,7 +251,7 @@ sleep 5
 lines_before=$(wc -l <"$shell_log")
 shot indicator
 changed=$(convert "$W/shots/indicator-before.png" "$W/shots/indicator.png" -crop "$bar_region" \
-  +repage -compose difference -composite -threshold 8% -trim -format '%@' info: 2>/dev/null || true)
+  +repage -compose difference -composite -threshold 8% -format '%@' info: 2>/dev/null || true)
 echo "item area: $changed"
 if [[ "$changed" =~ ^([0-9]+)x ]] && [ "${BASH_REMATCH[1]}" -gt 100 ]; then
   ok "figures in the top bar through the AppIndicator extension ($changed)"
