@@ -388,6 +388,14 @@ bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect
     return false;
 }
 
+QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<std::pair<QRect, QRect>>& screens) {
+    // Further than this from the pointer, a host's point is not where the click was.
+    constexpr int reach = 64;
+    if (!isPlausibleItemPoint(host, screens)) return pointer;
+    const bool pointerOnPanel = isPlausibleItemPoint(pointer, screens);
+    return pointerOnPanel && (host - pointer).manhattanLength() > reach ? pointer : host;
+}
+
 QRect itemPlace(QPoint point, std::optional<QRect> windowUnder) {
     constexpr int maxPanelThickness = 96;
     if (windowUnder && windowUnder->contains(point)) {
@@ -413,7 +421,7 @@ QRect itemAnchor(QPoint hostPoint) {
     for (const QScreen* screen : QGuiApplication::screens()) {
         screens.emplace_back(screen->geometry(), screen->availableGeometry());
     }
-    const QPoint point = isPlausibleItemPoint(hostPoint, screens) ? hostPoint : QCursor::pos();
+    const QPoint point = itemPoint(hostPoint, QCursor::pos(), screens);
     return itemPlace(point, x11TopLevelAt(point));
 }
 

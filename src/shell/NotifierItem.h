@@ -114,6 +114,12 @@ class NotifierItem final : public StatusItem {
 // `screens` holds each screen's geometry and available geometry.
 bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect>>& screens);
 
+// The point that stands for the item after a click the host reports at `host` while the
+// pointer is at `pointer`: the host's point when it is plausible, unless the pointer is on a
+// panel's band too and far from it (a click leaves the pointer on the item, so the host's
+// point was not in screen coordinates after all); otherwise the pointer.
+QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<std::pair<QRect, QRect>>& screens);
+
 // The item's place from a point on it and the window under that point: when the window is a
 // panel (a bar along a screen edge, at most 96 px thick), a square the panel's thickness on
 // the point; otherwise an icon-sized square around it (anchorAround).

@@ -1,7 +1,14 @@
-# What the panel tests (xfce/, mate/, trayer/) share, sourced after common.sh. A host script
-# sets PANEL_AREA (the screen area where the panel shows the item, WxH+X+Y) and defines
-# host_start (starts the panel through e2e_start host ...) and host_ready (succeeds once the
-# panel hosts items). ZORVIK is the program under test.
+# What the panel tests (xfce/, mate/, plasma/, trayer/) share, sourced after common.sh. A host
+# script sets PANEL_AREA (the screen area where the panel shows the item, WxH+X+Y) and defines
+# host_start (starts the panel through e2e_start host ...); host_ready succeeds once the panel
+# hosts items (a host registered with the StatusNotifier watcher, unless the script says
+# otherwise). ZORVIK is the program under test.
+
+host_ready() {
+  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+    IsStatusNotifierHostRegistered | grep -q true
+}
 
 # Zorvik as a desktop session starts it.
 zorvik_start() { e2e_start zorvik "$ZORVIK"; }

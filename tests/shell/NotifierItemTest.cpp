@@ -641,6 +641,28 @@ TEST(NotifierItemPoint, HostPositionsAreTrustedOnlyInAPanelsBand) {
     }
 }
 
+TEST(NotifierItemPoint, APointerOnAPanelFarFromTheHostsPointWins) {
+    const std::vector<std::pair<QRect, QRect>> screens = {
+        {QRect(0, 0, 1280, 800), QRect(0, 25, 1280, 775)},
+    };
+    struct Case {
+        const char* name;
+        QPoint host;
+        QPoint pointer;
+        QPoint point;
+    };
+    const Case cases[] = {
+        {"host and pointer on the item", {1010, 12}, {1019, 14}, {1010, 12}},
+        {"the host's point off the panel", {0, 25}, {1019, 12}, {1019, 12}},
+        {"a panel-like point far from the click", {0, 12}, {1019, 12}, {1019, 12}},
+        {"the pointer away from every panel", {1010, 12}, {600, 400}, {1010, 12}},
+        {"neither on a panel", {300, 300}, {600, 400}, {600, 400}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(itemPoint(c.host, c.pointer, screens), c.point) << c.name;
+    }
+}
+
 TEST(NotifierItemPoint, ThePlaceSpansThePanelUnderThePoint) {
     const QPoint point(1015, 12);
     struct Case {

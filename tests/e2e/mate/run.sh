@@ -11,11 +11,6 @@ source "$here/../panels.sh"
 
 PANEL_AREA=1280x25+0+0
 host_start() { e2e_start host mate-panel; }
-host_ready() {
-  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-    IsStatusNotifierHostRegistered | grep -q true
-}
 
 # MATE shows the item's label (its text) and no glyph: the item is the drawn text in the
 # notification area applet. An area given (the XEmbed tray) is searched for the glyph.

@@ -11,11 +11,6 @@ source "$here/../panels.sh"
 
 PANEL_AREA=1280x44+0+756
 host_start() { e2e_start host plasmashell --no-respawn; }
-host_ready() {
-  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-    IsStatusNotifierHostRegistered | grep -q true
-}
 
 # Plasma's tray holds its own icons too, some with coloured marks: the item is what is
 # coloured in the panel now and was not before Zorvik started.

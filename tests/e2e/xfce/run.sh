@@ -10,11 +10,6 @@ source "$here/../panels.sh"
 
 PANEL_AREA=1280x29+0+0
 host_start() { e2e_start host xfce4-panel; }
-host_ready() {
-  gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-    IsStatusNotifierHostRegistered | grep -q true
-}
 
 e2e_session 1280x800x24
 mkdir -p "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
