@@ -107,13 +107,23 @@ start_shell() {
   gsettings set org.gnome.shell enabled-extensions "[$list]"
   gsettings set org.gnome.shell disable-user-extensions false
   gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
-  shell_log="$W/shell-$name.log"
-  gnome-shell --x11 --replace --sm-disable >"$shell_log" 2>&1 &
-  shell_pid=$!
-  pids+=("$shell_pid")
-  wait_for 90 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-    --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion ||
-    { echo "the shell did not come up"; cat "$shell_log"; exit 1; }
+  # On a busy machine a shell started right after the previous one now and then never comes
+  # up (twice in some thirty runs, cause unknown, without Zorvik running): a second start is
+  # allowed before the test gives up. Zorvik is not what is measured here.
+  local attempt
+  for attempt in 1 2; do
+    shell_log="$W/shell-$name-$attempt.log"
+    gnome-shell --x11 --replace --sm-disable >"$shell_log" 2>&1 &
+    shell_pid=$!
+    pids+=("$shell_pid")
+    wait_for 90 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+      --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion && break
+    echo "note: the shell did not come up (attempt $attempt); its log:"
+    tail -n 20 "$shell_log"
+    kill -9 "$shell_pid" 2>/dev/null || true
+    wait "$shell_pid" 2>/dev/null || true
+    [ "$attempt" = 2 ] && { echo "the shell did not come up"; exit 1; }
+  done
   # Leave the overview the shell starts in: the top bar turns opaque black.
   # The overview comes a moment after start-up: the bar must stay black for two looks.
   local tries black=0
