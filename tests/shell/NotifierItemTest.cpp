@@ -9,9 +9,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QImage>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -20,6 +18,7 @@
 #include "shell/StatusItemChooser.h"
 #include "store/ManualRunLoop.h"
 #include "support/FakeHost.h"
+#include "support/PrivateBus.h"
 
 namespace zorvik {
 
@@ -67,14 +66,7 @@ constexpr int waitMs = 5000;
 class NotifierItemTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
-        bus_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(bus_.waitForStarted(waitMs));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return bus_.canReadLine(); }, waitMs));
-        address_ = QString::fromUtf8(bus_.readLine()).trimmed();
-        ASSERT_FALSE(address_.isEmpty());
+        if (!bus_.start()) GTEST_SKIP() << "no dbus-daemon to start";
         watcherBus_ = std::make_unique<QDBusConnection>(connect(QStringLiteral("watcher")));
         hostBus_ = std::make_unique<QDBusConnection>(connect(QStringLiteral("host")));
         itemBus_ = std::make_unique<QDBusConnection>(connect(QStringLiteral("item")));
@@ -93,17 +85,10 @@ class NotifierItemTest : public ::testing::Test {
         }
         item_.reset();
         watcher_.reset();
-        for (const char* name : {"watcher", "host", "item"}) {
-            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
-        }
-        if (bus_.state() != QProcess::NotRunning) {
-            bus_.kill();
-            bus_.waitForFinished(waitMs);
-        }
     }
 
     QDBusConnection connect(const QString& name) {
-        QDBusConnection connection = QDBusConnection::connectToBus(address_, name);
+        QDBusConnection connection = bus_.connect(name);
         EXPECT_TRUE(connection.isConnected()) << name.toStdString();
         return connection;
     }
@@ -140,6 +125,18 @@ class NotifierItemTest : public ::testing::Test {
         return pending.reply();
     }
 
+    // The exported menu's layout from the root, with the given properties (all when empty).
+    MenuLayoutItem menuLayout(const QStringList& properties = {}) {
+        registerDBusTypes();
+        const QDBusMessage reply =
+            call(NotifierItem::menuPath, QStringLiteral("com.canonical.dbusmenu"),
+                 QStringLiteral("GetLayout"), {0, -1, properties});
+        MenuLayoutItem root;
+        EXPECT_EQ(reply.arguments().size(), 2);
+        if (reply.arguments().size() == 2) reply.arguments().at(1).value<QDBusArgument>() >> root;
+        return root;
+    }
+
     QVariantMap itemProperties() {
         const QDBusMessage reply =
             call(NotifierItem::itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -150,8 +147,7 @@ class NotifierItemTest : public ::testing::Test {
         return map;
     }
 
-    QProcess bus_;
-    QString address_;
+    testing::PrivateBus bus_;
     std::unique_ptr<QDBusConnection> watcherBus_, hostBus_, itemBus_;
     testing::FakeHost host_;
     ManualRunLoop loop_;
@@ -238,13 +234,7 @@ TEST_F(NotifierItemTest, ItemInWordsAndAPanelEntryWhereALeftClickOpensTheMenu) {
               QStringLiteral("Zorvik — загрузка системы: CPU 12%, GPU —, ОЗУ 40%, SSD 95%"));
 
     item.setPanelEntry(true);
-    registerDBusTypes();
-    const QDBusMessage reply =
-        call(NotifierItem::menuPath, QStringLiteral("com.canonical.dbusmenu"),
-             QStringLiteral("GetLayout"), {0, -1, QStringList()});
-    ASSERT_EQ(reply.arguments().size(), 2);
-    MenuLayoutItem root;
-    reply.arguments().at(1).value<QDBusArgument>() >> root;
+    const MenuLayoutItem root = menuLayout();
     ASSERT_EQ(root.children.size(), 6);
     EXPECT_EQ(root.children[0].properties.value(QStringLiteral("label")).toString(),
               QStringLiteral("Открыть панель"));
@@ -306,13 +296,7 @@ TEST_F(NotifierItemTest, ActivateShowsThePopoverAndContextMenuTheMenu) {
 
 TEST_F(NotifierItemTest, MenuLayoutListsTheFourEntriesInOrder) {
     makeItem();
-    registerDBusTypes();
-    const QDBusMessage reply =
-        call(NotifierItem::menuPath, QStringLiteral("com.canonical.dbusmenu"),
-             QStringLiteral("GetLayout"), {0, -1, QStringList()});
-    ASSERT_EQ(reply.arguments().size(), 2);
-    MenuLayoutItem root;
-    reply.arguments().at(1).value<QDBusArgument>() >> root;
+    const MenuLayoutItem root = menuLayout();
     EXPECT_EQ(root.id, 0);
     ASSERT_EQ(root.children.size(), 4);
     const QStringList labels = {
@@ -479,11 +463,7 @@ TEST_F(NotifierItemTest, AnswersEveryMethodAsTheHostsCallIt) {
     call(NotifierItem::menuPath, dbusmenu, QStringLiteral("Event"),
          {1, QStringLiteral("hovered"), empty, 0u});
 
-    reply = call(NotifierItem::menuPath, dbusmenu, QStringLiteral("GetLayout"),
-                 {0, -1, QStringList{QStringLiteral("label")}});
-    ASSERT_EQ(reply.arguments().size(), 2);
-    MenuLayoutItem root;
-    reply.arguments().at(1).value<QDBusArgument>() >> root;
+    const MenuLayoutItem root = menuLayout({QStringLiteral("label")});
     ASSERT_EQ(root.children.size(), 4);
     EXPECT_EQ(root.children[3].properties.value(QStringLiteral("label")).toString(),
               QStringLiteral("Выход"));
