@@ -15,8 +15,8 @@ constexpr double nanosPerSecond = 1'000'000'000.0;
 
 }  // namespace
 
-ProcessScanner::ProcessScanner(platform::Host& host, std::string psProgram)
-    : host_(host), psProgram_(std::move(psProgram)), tickToNanos_(host.tickToNanos()) {}
+ProcessScanner::ProcessScanner(platform::Host& host, std::string program)
+    : host_(host), psProgram_(std::move(program)), tickToNanos_(host.tickToNanos()) {}
 
 PSSnapshot ProcessScanner::loadPSSnapshot(platform::Host& host, const std::string& program) {
     const auto result = host.runCommand(program, psArguments, {{"LC_ALL", "C"}}, psTimeLimit);

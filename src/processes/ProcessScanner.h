@@ -36,8 +36,8 @@ class ProcessScanner final {
     // starts afresh.
     static constexpr std::uint64_t historyLifetime = 5'000'000'000;
 
-    // `psProgram` is looked up by the host (under its root).
-    explicit ProcessScanner(platform::Host& host, std::string psProgram = "/bin/ps");
+    // `program` (the ps to run) is looked up by the host (under its root).
+    explicit ProcessScanner(platform::Host& host, std::string program = std::string(psProgram));
 
     // Without a recent table read to compare with, a scan reads the table twice, this far
     // apart, so that its figures are recent ones.

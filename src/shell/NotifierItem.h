@@ -57,7 +57,6 @@ class NotifierItem final : public StatusItem {
     // Whether the host's Activate positions are places on the screen; when not, a click tells
     // no place (an empty anchor).
     void setPositionsOnScreen(bool onScreen) { positionsOnScreen_ = onScreen; }
-    bool positionsOnScreen() const { return positionsOnScreen_; }
 
     // False when the bus refused our name or objects.
     bool isExported() const { return exported_; }

@@ -38,11 +38,10 @@ std::optional<std::string> sessionBusAddress(
     return "unix:path=" + socket;
 }
 
-bool keepToExistingSessionBus() {
-    if (sessionBusAddress(environmentValue, socketExists)) return true;
+void keepToExistingSessionBus() {
+    if (sessionBusAddress(environmentValue, socketExists)) return;
     const std::string pinned = "unix:path=" + busSocket(environmentValue);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", pinned.c_str(), 1);
-    return false;
 }
 
 bool askRunningInstanceToOpenPanel(QDBusConnection bus) {

@@ -17,8 +17,8 @@ std::optional<std::string> sessionBusAddress(
 // Called first thing: when the session has no bus, D-Bus must not start one for us (its
 // "autolaunch" leaves a daemon behind on X11). The address is then pinned to where the
 // session's bus would be, so that every connection attempt simply fails and Zorvik has no
-// D-Bus presence. Returns whether a bus is there.
-bool keepToExistingSessionBus();
+// D-Bus presence.
+void keepToExistingSessionBus();
 
 // Asks a running Zorvik on the session bus to open its panel (no position known). False
 // when there is no bus, no running Zorvik on it, or it did not answer.

@@ -54,8 +54,6 @@ class ProcessListView final : public QWidget {
     QRect emptyStateGeometry() const;
     // The list area's current height.
     int listAreaHeight() const;
-    // The highlighted row, if any.
-    ProcessRow* hoveredRow() const { return hovered_; }
 
   protected:
     void showEvent(QShowEvent* event) override;

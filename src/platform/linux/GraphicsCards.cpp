@@ -31,9 +31,8 @@ std::string driverOf(const std::string& device) {
     return std::string(path.substr(path.rfind('/') + 1));
 }
 
-// Entries named `prefix` followed by digits ("gt0", "tile1"), in numeric order.
-std::vector<std::string> numbered(const std::string& directory, std::string_view prefix) {
-    auto names = directoryEntries(directory).value_or(std::vector<std::string>{});
+// The names that are `prefix` followed by digits ("gt0", "tile1"), in numeric order.
+std::vector<std::string> numbered(std::vector<std::string> names, std::string_view prefix) {
     std::erase_if(names, [prefix](const std::string& name) {
         return !startsWith(name, prefix) ||
                !allDigits(std::string_view(name).substr(prefix.size()));
@@ -42,6 +41,11 @@ std::vector<std::string> numbered(const std::string& directory, std::string_view
         return a.size() != b.size() ? a.size() < b.size() : a < b;
     });
     return names;
+}
+
+// The entries of a directory named `prefix` followed by digits, in numeric order.
+std::vector<std::string> numbered(const std::string& directory, std::string_view prefix) {
+    return numbered(directoryEntries(directory).value_or(std::vector<std::string>{}), prefix);
 }
 
 // The idle residency counters (milliseconds) of an Intel card, one per GT: i915 lists
@@ -79,9 +83,10 @@ std::optional<std::vector<AcceleratorStatistics>> GraphicsCards::read(std::uint6
     if (!names && !missing) return std::nullopt;
 
     std::vector<AcceleratorStatistics> result;
-    current_.clear();
+    std::map<std::string, Reading> readings;
     // Cards only ("card0"), not their connectors ("card0-DP-1").
-    for (const auto& name : numbered(drmDir, "card")) {
+    for (const auto& name :
+         numbered(std::move(names).value_or(std::vector<std::string>{}), "card")) {
         const std::string card = drmDir + "/" + name;
         const std::string device = card + "/device";
         if (driverOf(device) == "nvidia") continue;  // read below, through NVML
@@ -98,25 +103,25 @@ std::optional<std::vector<AcceleratorStatistics>> GraphicsCards::read(std::uint6
             if (const auto percent = parseCount(trim(*busy)))
                 statistics.emplace("GPU Busy", static_cast<double>(*percent));
         }
-        if (const auto busy = intelBusy(card, now))
+        if (const auto busy = intelBusy(card, now, readings))
             statistics.emplace("Renderer Utilization %", *busy);
         result.push_back(std::move(statistics));
     }
-    previous_ = std::move(current_);
-    current_.clear();
+    previous_ = std::move(readings);
 
     readNvidia(result);
     return result;
 }
 
-std::optional<double> GraphicsCards::intelBusy(const std::string& card, std::uint64_t now) {
+std::optional<double> GraphicsCards::intelBusy(const std::string& card, std::uint64_t now,
+                                               std::map<std::string, Reading>& readings) {
     std::optional<double> busiest;
     for (const auto& counter : idleCounters(card)) {
         std::array<char, 64> buffer;
         const auto text = readSmall(counter, buffer);
         const auto idle = text ? parseCount(trim(*text)) : std::nullopt;
         if (!idle) continue;  // gone or unreadable: no figure from this GT
-        current_[counter] = {*idle, now};
+        readings[counter] = {*idle, now};
         const auto before = previous_.find(counter);
         // A counter that went back (the driver started over) or no time passed: no figure
         // for this interval; the new reading is the next one's baseline.

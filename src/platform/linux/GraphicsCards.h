@@ -36,15 +36,16 @@ class GraphicsCards final {
     };
 
     // The Intel busy share over the interval since the previous read, from the card's idle
-    // residency counters (the busiest GT wins); absent without two good readings.
-    std::optional<double> intelBusy(const std::string& card, std::uint64_t now);
+    // residency counters (the busiest GT wins); absent without two good readings. The
+    // counters read now go into `readings`.
+    std::optional<double> intelBusy(const std::string& card, std::uint64_t now,
+                                    std::map<std::string, Reading>& readings);
     void readNvidia(std::vector<AcceleratorStatistics>& result);
 
     std::string root_;
     std::unique_ptr<NvmlLibrary> nvml_;
     bool nvmlOpen_ = false;
     std::map<std::string, Reading> previous_;  // by counter path
-    std::map<std::string, Reading> current_;   // filled during one read
 };
 
 }  // namespace zorvik::platform

@@ -336,10 +336,7 @@ std::optional<std::vector<BlockDeviceCounters>> LinuxHost::blockDeviceCounters()
 }
 
 std::uint64_t LinuxHost::monotonicNanos() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
-           static_cast<std::uint64_t>(now.tv_nsec);
+    return clockNanos(CLOCK_MONOTONIC);
 }
 
 // ---- Accelerators ------------------------------------------------------------------

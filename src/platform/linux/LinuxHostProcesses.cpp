@@ -19,6 +19,7 @@
 
 #include "platform/linux/LinuxHost.h"
 #include "platform/linux/ProcessKill.h"
+#include "platform/linux/SysFiles.h"
 
 extern char** environ;
 
@@ -27,6 +28,8 @@ extern char** environ;
 namespace zorvik::platform {
 
 namespace {
+
+using files::clockNanos;
 
 // Reads a small file relative to `dirFd` into `buffer`. Returns the length read, or -1
 // with errno set when it could not be opened or read.
@@ -48,13 +51,6 @@ ssize_t readSmallFile(int dirFd, const char* path, char* buffer, std::size_t cap
     }
     ::close(fd);
     return static_cast<ssize_t>(length);
-}
-
-std::uint64_t clockNanos(clockid_t clock) {
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
-           static_cast<std::uint64_t>(now.tv_nsec);
 }
 
 bool vanished(int error) {
