@@ -4,6 +4,13 @@
 
 E2E_PIDS=()
 
+# A test that stops on a failed command (set -e) says which one, and where: without this it
+# would end with no word on what went wrong.
+set -E
+# (Command substitutions are left out: their failures are the caller's to handle.)
+trap 'e2e_status=$?; [ "$BASH_SUBSHELL" = 0 ] &&
+  echo "FAIL: line $LINENO (${FUNCNAME[0]:-main}): \"$BASH_COMMAND\" exited with $e2e_status" >&2' ERR
+
 e2e_fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -15,6 +22,7 @@ e2e_note() { echo "-- $*"; }
 e2e_cleanup() {
   local status=$? i
   set +e
+  trap - ERR
   for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
     kill -TERM -- "-${E2E_PIDS[i]}" 2>/dev/null || kill -TERM "${E2E_PIDS[i]}" 2>/dev/null
   done
