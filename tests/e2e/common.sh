@@ -8,7 +8,7 @@ E2E_PIDS=()
 # would end with no word on what went wrong.
 set -E
 # (Command substitutions are left out: their failures are the caller's to handle.)
-trap 'e2e_status=$?; [ "$BASH_SUBSHELL" = 0 ] &&
+trap 'e2e_status=$?; [ "$BASH_SUBSHELL" = 0 ] && [[ $- == *e* ]] &&
   echo "FAIL: line $LINENO (${FUNCNAME[0]:-main}): \"$BASH_COMMAND\" exited with $e2e_status" >&2' ERR
 
 e2e_fail() {

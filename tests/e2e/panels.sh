@@ -40,7 +40,8 @@ window_geometry() {
   echo "$WIDTH $HEIGHT $X $Y"
 }
 
-visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
+# (xdotool fails the search when a window goes while it looks: the ones it saw still count.)
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort || true; }
 
 # The popover: Zorvik's 400 × 580 panel window.
 popover_window() {
