@@ -4,8 +4,9 @@
 # seconds in both, Zorvik's own CPU seconds, the item's signals and the new bus connections.
 #   bench/host_cost.sh BUILD_DIR [xfce|plasma|gnome|gnome-appindicator] [SECONDS]
 # (ZORVIK=path overrides the program; gnome uses the build's shell extension, gnome-appindicator
-# Debian's AppIndicator extension instead.) The host is the panel's process: xfce4-panel with
-# its tray plugin, plasmashell, or gnome-shell (panel and compositor in one).
+# Debian's AppIndicator extension instead; POINTER=panel rests the pointer on the host's panel,
+# beside the item, instead of in the middle of the screen.) The host is the panel's process:
+# xfce4-panel with its tray plugin, plasmashell, or gnome-shell (panel and compositor in one).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build directory}" && pwd)"
@@ -96,7 +97,13 @@ measure() {
     "$(grep -c 'member=Hello' "$log")"
 }
 
-echo "host $host, $seconds s each, $ZORVIK"
+# Plasma's panel is at the bottom of the screen, the others' at the top.
+if [ "${POINTER:-}" = panel ]; then
+  [ "$host" = plasma ] && xdotool mousemove 400 790 || xdotool mousemove 400 10
+else
+  xdotool mousemove 640 400
+fi
+echo "host $host, $seconds s each, $ZORVIK, pointer ${POINTER:-away from the panel}"
 measure running
 kill -STOP -- "-$E2E_PID_zorvik"
 measure paused

@@ -18,6 +18,7 @@
 #include <chrono>
 
 #include "shell/Menus.h"
+#include "shell/WindowSystem.h"
 #include "shell/X11Tray.h"
 
 namespace zorvik {
@@ -25,6 +26,8 @@ namespace zorvik {
 namespace {
 
 constexpr double wideIconHeight = 22;
+// The thickest panel: a bar along a screen edge is at most this thick.
+constexpr int maxPanelThickness = 96;
 constexpr double wideIconPadding = 2;
 
 // The width of the title with every figure at its widest ("100%").
@@ -35,6 +38,17 @@ double widestTitleWidth() {
 const std::vector<MenuEntry>& menuEntries() {
     static const std::vector<MenuEntry> entries = contextMenuEntries();
     return entries;
+}
+
+// Whether the pointer may be on the item: only a plain X11 session tells where it is.
+bool pointerNearAPanel() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") ||
+        WindowSystem::current().xwayland) {
+        return true;
+    }
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->geometry());
+    return pointerMayBeOnPanel(QCursor::pos(), screens);
 }
 
 }  // namespace
@@ -252,18 +266,20 @@ void MenuExporter::event(int id, const QString& eventId) {
 // ---- The item ----------------------------------------------------------------------------
 
 NotifierItem::NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory,
-                           Clock clock)
+                           Clock clock, PointerCheck pointerMayBeOnItem)
     : bus_(std::move(bus)),
       wideIconHost_(wideIconHost),
       runtimeDirectory_(std::move(runtimeDirectory)),
       serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(::getpid())),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      pointerMayBeOnItem_(std::move(pointerMayBeOnItem)) {
     if (!clock_) {
         clock_ = [] {
             using namespace std::chrono;
             return duration<double>(steady_clock::now().time_since_epoch()).count();
         };
     }
+    if (!pointerMayBeOnItem_) pointerMayBeOnItem_ = pointerNearAPanel;
     registerDBusTypes();
     adaptor_ = new NotifierItemAdaptor(this);
     menu_ = std::make_unique<MenuExporter>();
@@ -361,9 +377,18 @@ void NotifierItem::setTitle(const StatusTitle& title) {
         emit adaptor_->NewIcon();
     }
 
+    const double now = clock_();
+    const auto spaced = [now](const std::optional<double>& at, double gap) {
+        return !at || now - *at >= gap;
+    };
     const QString plain = QString::fromStdString(title.plain);
     if (first || plain != plain_) {
         plain_ = plain;
+        toolTipPending_ = true;
+    }
+    if (toolTipPending_ && (spaced(toolTipAnnouncedAt_, toolTipRest) || pointerMayBeOnItem_())) {
+        toolTipPending_ = false;
+        toolTipAnnouncedAt_ = now;
         emit adaptor_->NewToolTip();
     }
 
@@ -373,8 +398,7 @@ void NotifierItem::setTitle(const StatusTitle& title) {
         label_ = label;
         labelPending_ = true;
     }
-    const double now = clock_();
-    if (labelPending_ && (!labelAnnouncedAt_ || now - *labelAnnouncedAt_ >= labelInterval)) {
+    if (labelPending_ && spaced(labelAnnouncedAt_, labelInterval)) {
         labelPending_ = false;
         labelAnnouncedAt_ = now;
         emit adaptor_->XAyatanaNewLabel(label_, labelGuide());
@@ -396,8 +420,17 @@ QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<std::pair<QRect,
     return pointerOnPanel && (host - pointer).manhattanLength() > reach ? pointer : host;
 }
 
+bool pointerMayBeOnPanel(QPoint pointer, const std::vector<QRect>& screens) {
+    for (const QRect& screen : screens) {
+        if (!screen.contains(pointer)) continue;
+        const QRect inner = screen.adjusted(maxPanelThickness, maxPanelThickness,
+                                            -maxPanelThickness, -maxPanelThickness);
+        return !inner.contains(pointer);
+    }
+    return true;
+}
+
 QRect itemPlace(QPoint point, std::optional<QRect> windowUnder) {
-    constexpr int maxPanelThickness = 96;
     if (windowUnder && windowUnder->contains(point)) {
         const QRect& panel = *windowUnder;
         if (panel.height() <= maxPanelThickness && panel.width() > 3 * panel.height()) {

@@ -34,7 +34,8 @@ class MenuExporter;
 //
 // The host re-reads the item on every signal, so a signal goes out only for what a person can
 // see change: the icon when its pixels change, the tooltip and label when their text changes,
-// the label at most once a tick.
+// the label at most once a tick. A host shows the tooltip only under the pointer, so while the
+// pointer is away from the panels a changed tooltip waits for it, or for `toolTipRest`.
 class NotifierItem final : public StatusItem {
     Q_OBJECT
   public:
@@ -46,10 +47,16 @@ class NotifierItem final : public StatusItem {
     using Clock = std::function<double()>;
     // The shortest gap between two label announcements: a tick, less the timer's slack.
     static constexpr double labelInterval = 0.9;
+    // Whether the pointer may be on the item (where a host shows its tooltip). By default: on
+    // X11 outside Wayland sessions, pointerMayBeOnPanel at the pointer; elsewhere, where the
+    // pointer's place is not known, always.
+    using PointerCheck = std::function<bool()>;
+    // The longest a changed tooltip waits while the pointer is away from the panels.
+    static constexpr double toolTipRest = 10;
 
     // `runtimeDirectory` holds the title images for wide-icon hosts.
-    NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory,
-                 Clock clock = {});
+    NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory, Clock clock = {},
+                 PointerCheck pointerMayBeOnItem = {});
     ~NotifierItem() override;
 
     Kind kind() const override { return Kind::notifierItem; }
@@ -95,7 +102,10 @@ class NotifierItem final : public StatusItem {
     QDBusServiceWatcher* watcher_ = nullptr;
 
     Clock clock_;
+    PointerCheck pointerMayBeOnItem_;
     QString plain_;
+    std::optional<double> toolTipAnnouncedAt_;
+    bool toolTipPending_ = false;
     LoadBars bars_{};
     std::vector<TitleRun> runs_;
     QString iconName_;
@@ -118,6 +128,11 @@ bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect
 // panel's band too and far from it (a click leaves the pointer on the item, so the host's
 // point was not in screen coordinates after all); otherwise the pointer.
 QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<std::pair<QRect, QRect>>& screens);
+
+// Whether a pointer at `pointer` may be on a status item: within a panel's thickness of an edge
+// of the screen it is on, where panels sit (reserving room or not), or on no known screen.
+// `screens` holds the screens' geometries.
+bool pointerMayBeOnPanel(QPoint pointer, const std::vector<QRect>& screens);
 
 // The item's place from a point on it and the window under that point: when the window is a
 // panel (a bar along a screen edge, at most 96 px thick), a square the panel's thickness on

@@ -137,6 +137,17 @@ class NotifierItemTest : public ::testing::Test {
         return root;
     }
 
+    // The item's signals, as a host that follows all of them hears them.
+    void listen(ItemSignals& heard) {
+        for (const char* name : {"NewIcon", "NewToolTip", "XAyatanaNewLabel", "NewTitle",
+                                 "NewStatus", "NewAttentionIcon", "NewOverlayIcon"}) {
+            ASSERT_TRUE(hostBus_->connect(item_->serviceName(), NotifierItem::itemPath,
+                                          QStringLiteral("org.kde.StatusNotifierItem"),
+                                          QString::fromLatin1(name), &heard,
+                                          SLOT(onSignal(QDBusMessage))));
+        }
+    }
+
     QVariantMap itemProperties() {
         const QDBusMessage reply =
             call(NotifierItem::itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
@@ -525,13 +536,7 @@ TEST_F(NotifierItemTest, SignalsOnlyWhatAPersonCanSeeChange) {
         item_ = std::make_unique<NotifierItem>(*itemBus_, false, runtime_.path(),
                                                [&now] { return now; });
         ItemSignals heard;
-        for (const char* name : {"NewIcon", "NewToolTip", "XAyatanaNewLabel", "NewTitle",
-                                 "NewStatus", "NewAttentionIcon", "NewOverlayIcon"}) {
-            ASSERT_TRUE(hostBus_->connect(item_->serviceName(), NotifierItem::itemPath,
-                                          QStringLiteral("org.kde.StatusNotifierItem"),
-                                          QString::fromLatin1(name), &heard,
-                                          SLOT(onSignal(QDBusMessage))));
-        }
+        listen(heard);
         item_->setTitle(first);
         // Signals come before the answer to a later call from the same sender.
         itemProperties();
@@ -555,6 +560,44 @@ TEST_F(NotifierItemTest, SignalsOnlyWhatAPersonCanSeeChange) {
         }
         item_.reset();
     }
+}
+
+TEST_F(NotifierItemTest, AChangedToolTipWaitsWhileThePointerIsAwayFromThePanels) {
+    double now = 100;
+    bool pointerOnPanel = false;
+    item_ = std::make_unique<NotifierItem>(
+        *itemBus_, false, runtime_.path(), [&now] { return now; },
+        [&pointerOnPanel] { return pointerOnPanel; });
+    ItemSignals heard;
+    listen(heard);
+    // What the host hears for a title a given time after the last one.
+    const auto after = [&](double seconds, double cpu) {
+        heard.received.clear();
+        now += seconds;
+        item_->setTitle(makeStatusTitle(cpu, 10, 50, 63));
+        itemProperties();  // signals arrive before the answer to a later call
+        QCoreApplication::processEvents();
+        return heard.received.join(' ').toStdString();
+    };
+    const std::string label = "XAyatanaNewLabel";
+    const std::string both = "NewToolTip XAyatanaNewLabel";
+
+    // 40 % and 41 % draw the same bars: only the texts change.
+    EXPECT_EQ(after(0, 40), "NewIcon NewToolTip XAyatanaNewLabel");
+    EXPECT_EQ(after(1, 41), label) << "the tooltip waits";
+    for (int second = 2; second < NotifierItem::toolTipRest; ++second) {
+        EXPECT_EQ(after(1, 41), "") << second;
+    }
+    // A host that reads the tooltip anyway gets the current one.
+    EXPECT_EQ(item_->toolTip().title,
+              QString::fromStdString(makeStatusTitle(41, 10, 50, 63).plain));
+    EXPECT_EQ(after(1, 41), "NewToolTip") << "the longest wait";
+    EXPECT_EQ(after(1, 40), label);
+
+    pointerOnPanel = true;
+    EXPECT_EQ(after(1, 40), "NewToolTip") << "the held tooltip, for the pointer";
+    EXPECT_EQ(after(1, 41), both);
+    EXPECT_EQ(after(1, 41), "");
 }
 
 TEST_F(NotifierItemTest, RegistersAgainWhenTheWatcherRestarts) {
@@ -640,6 +683,26 @@ TEST(NotifierItemPoint, APointerOnAPanelFarFromTheHostsPointWins) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(itemPoint(c.host, c.pointer, screens), c.point) << c.name;
+    }
+}
+
+TEST(NotifierItemPoint, ThePointerMayBeOnAPanelNearAScreenEdge) {
+    // Two screens side by side; panels may sit along any edge, reserving room or not.
+    const std::vector<QRect> screens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
+    const std::pair<QPoint, bool> cases[] = {
+        {{640, 400}, false},   // the middle of the first screen
+        {{640, 96}, false},    // just below a panel's thickest band
+        {{640, 95}, true},     // inside it
+        {{640, 12}, true},     // a top panel
+        {{640, 790}, true},    // a bottom panel
+        {{5, 400}, true},      // a panel on the left
+        {{1275, 400}, true},   // the edge next to the second screen
+        {{2200, 500}, false},  // the middle of the second screen
+        {{3190, 500}, true},   // its right edge
+        {{-20, 12}, true},     // on no known screen: it may be anywhere
+    };
+    for (const auto& [point, near] : cases) {
+        EXPECT_EQ(pointerMayBeOnPanel(point, screens), near) << point.x() << "," << point.y();
     }
 }
 
