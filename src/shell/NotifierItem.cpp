@@ -26,9 +26,9 @@ namespace zorvik {
 namespace {
 
 constexpr double wideIconHeight = 22;
+constexpr double wideIconPadding = 2;
 // The thickest panel: a bar along a screen edge is at most this thick.
 constexpr int maxPanelThickness = 96;
-constexpr double wideIconPadding = 2;
 
 // The width of the title with every figure at its widest ("100%").
 double widestTitleWidth() {
