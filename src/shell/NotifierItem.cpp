@@ -12,12 +12,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 
 #include "shell/Menus.h"
+#include "shell/Placement.h"
 #include "shell/WindowSystem.h"
 #include "shell/X11Tray.h"
 
@@ -46,9 +46,7 @@ bool pointerNearAPanel() {
         WindowSystem::current().xwayland) {
         return true;
     }
-    std::vector<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->geometry());
-    return pointerMayBeOnPanel(QCursor::pos(), screens);
+    return pointerMayBeOnPanel(QCursor::pos(), currentScreens());
 }
 
 }  // namespace
@@ -405,14 +403,14 @@ void NotifierItem::setTitle(const StatusTitle& title) {
     }
 }
 
-bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect>>& screens) {
+bool isPlausibleItemPoint(QPoint point, const std::vector<ScreenArea>& screens) {
     for (const auto& [geometry, available] : screens) {
         if (geometry.contains(point) && !available.contains(point)) return true;
     }
     return false;
 }
 
-QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<std::pair<QRect, QRect>>& screens) {
+QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<ScreenArea>& screens) {
     // Further than this from the pointer, a host's point is not where the click was.
     constexpr int reach = 64;
     if (!isPlausibleItemPoint(host, screens)) return pointer;
@@ -420,11 +418,11 @@ QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<std::pair<QRect,
     return pointerOnPanel && (host - pointer).manhattanLength() > reach ? pointer : host;
 }
 
-bool pointerMayBeOnPanel(QPoint pointer, const std::vector<QRect>& screens) {
-    for (const QRect& screen : screens) {
-        if (!screen.contains(pointer)) continue;
-        const QRect inner = screen.adjusted(maxPanelThickness, maxPanelThickness,
-                                            -maxPanelThickness, -maxPanelThickness);
+bool pointerMayBeOnPanel(QPoint pointer, const std::vector<ScreenArea>& screens) {
+    for (const auto& [geometry, available] : screens) {
+        if (!geometry.contains(pointer)) continue;
+        const QRect inner = geometry.adjusted(maxPanelThickness, maxPanelThickness,
+                                              -maxPanelThickness, -maxPanelThickness);
         return !inner.contains(pointer);
     }
     return true;
@@ -450,11 +448,7 @@ namespace {
 // rectangle around the host's position.
 QRect itemAnchor(QPoint hostPoint) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return anchorAround(hostPoint);
-    std::vector<std::pair<QRect, QRect>> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        screens.emplace_back(screen->geometry(), screen->availableGeometry());
-    }
-    const QPoint point = itemPoint(hostPoint, QCursor::pos(), screens);
+    const QPoint point = itemPoint(hostPoint, QCursor::pos(), currentScreens());
     return itemPlace(point, x11TopLevelAt(point));
 }
 

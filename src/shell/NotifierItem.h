@@ -9,10 +9,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "shell/DBusTypes.h"
+#include "shell/Placement.h"
 #include "shell/StatusItem.h"
 
 class QDBusServiceWatcher;
@@ -120,19 +120,17 @@ class NotifierItem final : public StatusItem {
 // Whether a host's click position can stand for the item's place: it lies on a screen, in the
 // band its panels reserve (outside the screen's available area). Some hosts (MATE's) send a
 // position relative to their applet instead, which lands inside the available area.
-// `screens` holds each screen's geometry and available geometry.
-bool isPlausibleItemPoint(QPoint point, const std::vector<std::pair<QRect, QRect>>& screens);
+bool isPlausibleItemPoint(QPoint point, const std::vector<ScreenArea>& screens);
 
 // The point that stands for the item after a click the host reports at `host` while the
 // pointer is at `pointer`: the host's point when it is plausible, unless the pointer is on a
 // panel's band too and far from it (a click leaves the pointer on the item, so the host's
 // point was not in screen coordinates after all); otherwise the pointer.
-QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<std::pair<QRect, QRect>>& screens);
+QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<ScreenArea>& screens);
 
 // Whether a pointer at `pointer` may be on a status item: within a panel's thickness of an edge
 // of the screen it is on, where panels sit (reserving room or not), or on no known screen.
-// `screens` holds the screens' geometries.
-bool pointerMayBeOnPanel(QPoint pointer, const std::vector<QRect>& screens);
+bool pointerMayBeOnPanel(QPoint pointer, const std::vector<ScreenArea>& screens);
 
 // The item's place from a point on it and the window under that point: when the window is a
 // panel (a bar along a screen edge, at most 96 px thick), a square the panel's thickness on

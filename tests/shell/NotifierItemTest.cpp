@@ -646,7 +646,7 @@ namespace {
 TEST(NotifierItemPoint, HostPositionsAreTrustedOnlyInAPanelsBand) {
     // One 1280 × 800 screen with a 25 px panel at the top and a 24 px one at the bottom, and a
     // second screen to its right without panels.
-    const std::vector<std::pair<QRect, QRect>> screens = {
+    const std::vector<ScreenArea> screens = {
         {QRect(0, 0, 1280, 800), QRect(0, 25, 1280, 751)},
         {QRect(1280, 0, 1024, 768), QRect(1280, 0, 1024, 768)},
     };
@@ -665,7 +665,7 @@ TEST(NotifierItemPoint, HostPositionsAreTrustedOnlyInAPanelsBand) {
 }
 
 TEST(NotifierItemPoint, APointerOnAPanelFarFromTheHostsPointWins) {
-    const std::vector<std::pair<QRect, QRect>> screens = {
+    const std::vector<ScreenArea> screens = {
         {QRect(0, 0, 1280, 800), QRect(0, 25, 1280, 775)},
     };
     struct Case {
@@ -687,8 +687,10 @@ TEST(NotifierItemPoint, APointerOnAPanelFarFromTheHostsPointWins) {
 }
 
 TEST(NotifierItemPoint, ThePointerMayBeOnAPanelNearAScreenEdge) {
-    // Two screens side by side; panels may sit along any edge, reserving room or not.
-    const std::vector<QRect> screens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
+    // Two screens side by side; panels may sit along any edge, reserving room or not (the
+    // available areas do not count).
+    const std::vector<ScreenArea> screens = {{QRect(0, 0, 1280, 800), QRect()},
+                                             {QRect(1280, 0, 1920, 1080), QRect()}};
     const std::pair<QPoint, bool> cases[] = {
         {{640, 400}, false},   // the middle of the first screen
         {{640, 96}, false},    // just below a panel's thickest band
