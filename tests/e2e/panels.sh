@@ -40,8 +40,15 @@ window_geometry() {
   echo "$WIDTH $HEIGHT $X $Y"
 }
 
-# (xdotool fails the search when a window goes while it looks: the ones it saw still count.)
-visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort || true; }
+# (xdotool fails the search when a window goes while it looks, and its list may then miss
+# others: it looks again, twice at most, and then the ones it saw count.)
+visible_windows() {
+  local found i
+  for i in 1 2 3; do
+    found=$(xdotool search --onlyvisible --name '' 2>/dev/null) && break
+  done
+  sort <<<"$found"
+}
 
 # The popover: Zorvik's 400 × 580 panel window.
 popover_window() {
@@ -95,10 +102,13 @@ click_menu_entry() {
   e2e_wait 3 bash -c "[ -n \"\$(comm -13 <(echo '$before') <(xdotool search --onlyvisible --name '' | sort))\" ]" ||
     e2e_fail "a right click on the item opened no menu"
   sleep 0.4
+  # The menu: a new window the size of a four-entry menu (not a screen-sized one that a host
+  # or a window manager may map at the same moment).
   menu=""
   for id in $(comm -13 <(echo "$before") <(visible_windows)); do
     read -r mw mh mx my <<<"$(window_geometry "$id")"
-    [ "$mh" -ge 60 ] && [ "$mw" -ge 80 ] && { menu=$id; break; }
+    [ "$mh" -ge 60 ] && [ "$mh" -le 300 ] && [ "$mw" -ge 80 ] && [ "$mw" -le 600 ] &&
+      { menu=$id; break; }
   done
   [ -n "$menu" ] || e2e_fail "no menu window after a right click on the item"
   local sep=${SEPARATOR:-9} pad=${MENU_PADDING:-0}
