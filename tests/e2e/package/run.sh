@@ -21,13 +21,15 @@ deb="$work/out/zorvik_${version}_${arch}.deb"
 note "built $(basename "$deb")"
 
 # lintian: errors and warnings fail, and so does a lintian that is missing or breaks down
-# (status 2); informational tags are shown. The override shown proves it read the package.
+# (status 1; 2 is an error tag); informational tags are shown. The override shown proves it
+# read the package.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh e2e-package)"
 status=0
-lintian --fail-on error,warning --info --display-info --show-overrides "$deb" \
-  >"$work/lintian.txt" 2>&1 || status=$?
-sed 's/^/-- lintian /' "$work/lintian.txt"
+lintian --fail-on error --info --display-info --show-overrides "$deb" >"$work/lintian.txt" 2>&1 ||
+  status=$?
+grep -v '^N:' "$work/lintian.txt" | sed 's/^/-- lintian /'
 [ "$status" = 0 ] || fail "lintian failed with status $status"
+grep -E '^[EW]: ' "$work/lintian.txt" && fail "lintian reports errors or warnings"
 grep -q '^O: zorvik: no-manual-page \[usr/libexec/zorvik-kill-helper\]' "$work/lintian.txt" ||
   fail "lintian did not check the package (no override shown)"
 
