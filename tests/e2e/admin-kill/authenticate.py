@@ -16,6 +16,7 @@ import select
 import signal
 import subprocess
 import sys
+import termios
 import time
 
 
@@ -67,6 +68,11 @@ def main():
     target.stdin.flush()
     prompted = lambda t: "Password:" in t or "Пароль:" in t
     read_until(terminal, transcript, prompted, 60)
+    # The agent turns echo off after its prompt, discarding what was typed before: wait
+    # for that.
+    end = time.monotonic() + 20
+    while termios.tcgetattr(terminal)[3] & termios.ECHO and time.monotonic() < end:
+        time.sleep(0.05)
     if prompted(transcript[0]):
         os.write(terminal, password.encode() + b"\n" if password else b"\x03")
     finished = lambda t: "==== AUTHENTICATION" in t.split("Password:")[-1]
