@@ -16,6 +16,7 @@ class TrayIconItem final : public StatusItem {
     ~TrayIconItem() override;
     Kind kind() const override { return Kind::trayIcon; }
     void setTitle(const StatusTitle& title) override;
+    void setPanelOpen(bool open) override;
     bool iconShown() const { return icon_.isVisible(); }
 
     // Qt picks the kind of every tray icon of the process once, when the first one is made:
@@ -32,6 +33,7 @@ class TrayIconItem final : public StatusItem {
   private:
     QSystemTrayIcon icon_;
     std::string plain_;
+    bool panelOpen_ = false;
     LoadBars bars_{};
     bool shown_ = false;
 };
