@@ -15,7 +15,8 @@
 #   package    tests/e2e/package/run.sh, then `apt install ./zorvik_*.deb` in the root and checks
 #   all        every step above, in that order
 # Environment: ROOT (default /srv/zorvik-trixie; kept between runs), MIRROR (default: the
-# machine's own Debian mirror), JOBS (default: the number of cores).
+# machine's own Debian mirror), JOBS (default: the number of cores), SHOTS (a directory for
+# GNOME Shell 48's pictures from the e2e step).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/.." && pwd)"
@@ -109,7 +110,15 @@ step_unit() {
 }
 
 step_e2e() {
-  in_root "$SRC/tests/e2e/run.sh" "$SRC/build" "${E2E_NAMES[@]}"
+  if [ -z "${SHOTS:-}" ]; then
+    in_root "$SRC/tests/e2e/run.sh" "$SRC/build" "${E2E_NAMES[@]}"
+    return
+  fi
+  # SHOTS=DIR: GNOME Shell 48's pictures into DIR as gnome48-*.png (docs/ to refresh them).
+  rm -rf "$ROOT/srv/shots" && mkdir -p "$ROOT/srv/shots" "$SHOTS"
+  in_root env ZORVIK_E2E_SHOTS=/srv/shots "$SRC/tests/e2e/run.sh" "$SRC/build" "${E2E_NAMES[@]}"
+  local f
+  for f in "$ROOT"/srv/shots/gnome-*.png; do cp "$f" "$SHOTS/gnome48-${f##*/gnome-}"; done
 }
 
 step_package() {
