@@ -414,7 +414,8 @@ void NotifierItem::setTitle(const StatusTitle& title) {
         plain_ = plain;
         toolTipPending_ = true;
     }
-    if (toolTipPending_ && !panelOpen_ && (spaced(toolTipAnnouncedAt_, toolTipRest) || pointerMayBeOnItem_())) {
+    if (toolTipPending_ && !panelOpen_ &&
+        (spaced(toolTipAnnouncedAt_, toolTipRest) || pointerMayBeOnItem_())) {
         toolTipPending_ = false;
         toolTipAnnouncedAt_ = now;
         emit adaptor_->NewToolTip();

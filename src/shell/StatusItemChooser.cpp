@@ -167,9 +167,9 @@ std::optional<int> StatusItemChooser::appIndicatorVersion() {
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << shell << QStringLiteral("ShellVersion");
         const QDBusReply<QDBusVariant> shellVersion = bus_.call(get, QDBus::Block, 2000);
-        return appIndicatorRelease(
-            std::nullopt, shellVersion.isValid() ? shellVersion.value().variant().toString()
-                                                 : QString());
+        return appIndicatorRelease(std::nullopt, shellVersion.isValid()
+                                                     ? shellVersion.value().variant().toString()
+                                                     : QString());
     }
     return std::nullopt;
 }

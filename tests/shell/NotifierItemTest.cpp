@@ -760,19 +760,31 @@ TEST(NotifierItemPoint, TheHostsMenuEntryOpensThePanelAtTheItemsSide) {
         QRect anchor;
     };
     const Case cases[] = {
-        {"the pointer on the top bar when the menu opened", QPoint(1015, 16), {withBar, plain},
+        {"the pointer on the top bar when the menu opened",
+         QPoint(1015, 16),
+         {withBar, plain},
          QRect(1003, 4, 24, 24)},
-        {"not known (through Xwayland): the bar's right end", std::nullopt, {withBar, plain},
+        {"not known (through Xwayland): the bar's right end",
+         std::nullopt,
+         {withBar, plain},
          QRect(1248, 0, 32, 32)},
-        {"a pointer inside the work area (stale)", QPoint(440, 416), {withBar, plain},
+        {"a pointer inside the work area (stale)",
+         QPoint(440, 416),
+         {withBar, plain},
          QRect(1248, 0, 32, 32)},
         {"a pointer off every screen", QPoint(-50, 10), {withBar}, QRect(1248, 0, 32, 32)},
-        {"no band reserved: the screen's top right corner", std::nullopt, {plain},
+        {"no band reserved: the screen's top right corner",
+         std::nullopt,
+         {plain},
          QRect(3176, 0, 24, 24)},
-        {"no work area known", std::nullopt, {{QRect(0, 0, 1280, 800), QRect()}},
+        {"no work area known",
+         std::nullopt,
+         {{QRect(0, 0, 1280, 800), QRect()}},
          QRect(1256, 0, 24, 24)},
-        {"a band too thick for a panel", std::nullopt,
-         {{QRect(0, 0, 1280, 800), QRect(0, 400, 1280, 400)}}, QRect(1256, 0, 24, 24)},
+        {"a band too thick for a panel",
+         std::nullopt,
+         {{QRect(0, 0, 1280, 800), QRect(0, 400, 1280, 400)}},
+         QRect(1256, 0, 24, 24)},
         {"no screens", QPoint(10, 10), {}, QRect()},
     };
     for (const auto& c : cases) {
@@ -782,7 +794,7 @@ TEST(NotifierItemPoint, TheHostsMenuEntryOpensThePanelAtTheItemsSide) {
         // The panel attached there lies under the top bar, at the item's side, whole.
         const QRect panel = attachedGeometry(anchor, QSize(400, 600), 300, c.screens);
         const QRect area = c.screens.front().available.isEmpty() ? c.screens.front().geometry
-                                                                  : c.screens.front().available;
+                                                                 : c.screens.front().available;
         EXPECT_GE(panel.top(), area.top()) << c.name;
         EXPECT_LT(panel.top(), area.top() + 40) << c.name;
         EXPECT_EQ(panel.height(), std::min(600, area.height())) << c.name;

@@ -93,15 +93,15 @@ TEST(StatusItemChooser, AppIndicatorReleaseFromItsVersionElseFromTheShell) {
         std::optional<int> release;
     };
     const Case cases[] = {
-        {46, "43.9", 46},                     // Debian 12: the version is given
-        {59, "48.7", 59},                     // kept where given
-        {44, "45.0", 44},                     // even where the shell says otherwise
-        {std::nullopt, "48.7", 48},           // Debian 13 drops it: an ES-module release
-        {std::nullopt, "45.rc", 48},          // the first shell that loads only modules
+        {46, "43.9", 46},             // Debian 12: the version is given
+        {59, "48.7", 59},             // kept where given
+        {44, "45.0", 44},             // even where the shell says otherwise
+        {std::nullopt, "48.7", 48},   // Debian 13 drops it: an ES-module release
+        {std::nullopt, "45.rc", 48},  // the first shell that loads only modules
         {std::nullopt, "49", 48},
         {std::nullopt, "44.2", std::nullopt},  // older shells run older releases too
         {std::nullopt, "43.9", std::nullopt},
-        {std::nullopt, "", std::nullopt},       // the shell did not say
+        {std::nullopt, "", std::nullopt},  // the shell did not say
         {std::nullopt, "abc", std::nullopt},
         {std::nullopt, ".48", std::nullopt},
     };
