@@ -18,6 +18,7 @@ class TrayIconItem final : public StatusItem {
     void setTitle(const StatusTitle& title) override;
     void setPanelOpen(bool open) override;
     bool iconShown() const { return icon_.isVisible(); }
+    QString toolTip() const { return icon_.toolTip(); }
 
     // Qt picks the kind of every tray icon of the process once, when the first one is made:
     // a StatusNotifierItem if a StatusNotifier host is registered at that moment, else an

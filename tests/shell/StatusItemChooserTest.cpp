@@ -46,6 +46,20 @@ TEST(TrayIconItem, ShownWhereNoTrayTakesItItSaysSoAndHides) {
     EXPECT_FALSE(item.iconShown());
 }
 
+TEST(TrayIconItem, NoToolTipWhileThePanelIsOpen) {
+    TrayIconItem item;
+    const StatusTitle first = makeStatusTitle(12, std::nullopt, 40, 63);
+    const StatusTitle second = makeStatusTitle(13, std::nullopt, 40, 63);
+    item.setTitle(first);
+    EXPECT_EQ(item.toolTip(), QString::fromStdString(first.plain));
+    item.setPanelOpen(true);
+    EXPECT_EQ(item.toolTip(), QString());
+    item.setTitle(second);
+    EXPECT_EQ(item.toolTip(), QString()) << "a new title waits for the panel to close";
+    item.setPanelOpen(false);
+    EXPECT_EQ(item.toolTip(), QString::fromStdString(second.plain));
+}
+
 TEST(StatusItemChooser, WaybarAloneTellsNoPlaceOnTheScreen) {
     for (const char* host : {"gnome-shell", "plasmashell", "xfce4-panel", "mate-panel", ""}) {
         EXPECT_TRUE(hostGivesScreenPositions(QString::fromLatin1(host))) << host;
