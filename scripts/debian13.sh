@@ -62,7 +62,7 @@ step_bootstrap() {
   rm -rf --one-file-system "$ROOT"
   "$here/deps.sh" debian13
   log "debootstrap $SUITE from $MIRROR into $ROOT"
-  nice -n 10 debootstrap --variant=minbase "$SUITE" "$ROOT" "$MIRROR" >"$ROOT.debootstrap.log" 2>&1 ||
+  debootstrap --variant=minbase "$SUITE" "$ROOT" "$MIRROR" >"$ROOT.debootstrap.log" 2>&1 ||
     { tail -n 20 "$ROOT.debootstrap.log"; exit 1; }
 }
 
@@ -100,9 +100,9 @@ step_packages() {
 }
 
 step_build() {
-  in_root nice -n 10 cmake -S "$SRC" -B "$SRC/build" -G Ninja -DZORVIK_WERROR=ON \
+  in_root cmake -S "$SRC" -B "$SRC/build" -G Ninja -DZORVIK_WERROR=ON \
     -DZORVIK_BENCH=OFF >/dev/null
-  in_root nice -n 10 cmake --build "$SRC/build" -j "$JOBS"
+  in_root cmake --build "$SRC/build" -j "$JOBS"
 }
 
 step_unit() {
