@@ -295,7 +295,7 @@ fi
 
 # Its menu's first entry "Открыть панель" opens the panel under the top bar at the item's side,
 # whole: the host tells no place, the pointer on the item when the menu opened does.
-if [[ "$changed" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]; then
+if [[ "$changed" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 100 ]; then
   iw=${BASH_REMATCH[1]} ix=$((BASH_REMATCH[3] + right))
   xdotool mousemove $((ix + iw / 2)) $((bar / 2)) click 1
   sleep 1.5
@@ -315,6 +315,8 @@ if [[ "$changed" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]; then
   fi
   xdotool key Escape
   sleep 1
+else
+  fail "\"Открыть панель\" not tried: the item's place in the top bar is not known"
 fi
 lines_before=$(wc -l <"$shell_log")
 sleep 30
