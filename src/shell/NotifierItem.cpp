@@ -83,7 +83,7 @@ class NotifierItemAdaptor final : public QDBusAbstractAdaptor {
 
     QString category() const { return QStringLiteral("SystemServices"); }
     QString id() const { return QStringLiteral("zorvik"); }
-    QString title() const { return QStringLiteral("Zorvik"); }
+    QString title() const { return item_->title(); }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconThemePath() const { return {}; }
@@ -352,7 +352,12 @@ QString NotifierItem::labelGuide() {
     return QStringLiteral("CPU 100%   GPU 100%   ОЗУ 100%   SSD 100%");
 }
 
+QString NotifierItem::title() const {
+    return panelOpen_ ? QString() : QStringLiteral("Zorvik");
+}
+
 QString NotifierItem::accessibleDescription() const {
+    if (panelOpen_) return {};
     QString words = QStringLiteral("Zorvik — загрузка системы");
     if (hasTitle_) words += QStringLiteral(": ") + plain_.split(QStringLiteral("   ")).join(", ");
     return words;
@@ -370,6 +375,7 @@ void NotifierItem::setPanelOpen(bool open) {
     // Told at once either way: the host drops the shown tooltip, or has the current one again.
     toolTipPending_ = false;
     toolTipAnnouncedAt_ = clock_();
+    emit adaptor_->NewTitle();
     emit adaptor_->NewToolTip();
 }
 

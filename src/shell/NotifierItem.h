@@ -61,8 +61,9 @@ class NotifierItem final : public StatusItem {
 
     Kind kind() const override { return Kind::notifierItem; }
     void setTitle(const StatusTitle& title) override;
-    // While the panel is open the tooltip is empty (the host hides it); a change meanwhile
-    // waits for the panel to close.
+    // While the panel is open the tooltip, the title and the icon's description are empty: hosts
+    // build their tooltip from them (XFCE's from the title and the description), and hide it
+    // when they are. A change meanwhile waits for the panel to close.
     void setPanelOpen(bool open) override;
     // Whether the host's Activate positions are places on the screen; when not, a click tells
     // no place (an empty anchor).
@@ -80,6 +81,7 @@ class NotifierItem final : public StatusItem {
     QString iconName() const { return iconName_; }
     const SniImageList& iconPixmap() const { return iconPixmap_; }
     SniToolTip toolTip() const;
+    QString title() const;
     QString label() const { return label_; }
     static QString labelGuide();
     // The title in words, for screen readers.

@@ -9,6 +9,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -606,39 +607,53 @@ TEST_F(NotifierItemTest, NoToolTipWhileThePanelIsOpen) {
         *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return true; });
     ItemSignals heard;
     listen(heard);
-    // The tooltip the host reads, and what it heard since the last look.
-    const auto hostSees = [&](std::string* signals) {
+    // What a host builds a tooltip from (the tooltip, else the title and the icon's
+    // description, as XFCE's panel does), and the signals it heard since the last look.
+    const auto hostSees = [&](std::string* told) {
+        const QVariantMap properties = itemProperties();
         SniToolTip toolTip;
-        itemProperties().value(QStringLiteral("ToolTip")).value<QDBusArgument>() >> toolTip;
+        properties.value(QStringLiteral("ToolTip")).value<QDBusArgument>() >> toolTip;
         QCoreApplication::processEvents();
-        *signals = heard.received.filter(QStringLiteral("ToolTip")).join(' ').toStdString();
+        *told = heard.received.filter(QRegularExpression(QStringLiteral("ToolTip|Title")))
+                    .join(' ')
+                    .toStdString();
         heard.received.clear();
-        return toolTip.title + toolTip.description;
+        return QStringList{toolTip.title + toolTip.description,
+                           properties.value(QStringLiteral("Title")).toString(),
+                           properties.value(QStringLiteral("IconAccessibleDesc")).toString()}
+            .join('|')
+            .toStdString();
     };
-    std::string signals;
+    const auto shown = [](const StatusTitle& title) {
+        const QString plain = QString::fromStdString(title.plain);
+        return (plain + QStringLiteral("|Zorvik|Zorvik — загрузка системы: ") +
+                plain.split(QStringLiteral("   ")).join(QStringLiteral(", ")))
+            .toStdString();
+    };
+    std::string told;
     const StatusTitle first = makeStatusTitle(40, 10, 50, 63);
     const StatusTitle second = makeStatusTitle(41, 10, 50, 63);
     item_->setTitle(first);
-    EXPECT_EQ(hostSees(&signals), QString::fromStdString(first.plain));
+    EXPECT_EQ(hostSees(&told), shown(first));
 
     item_->setPanelOpen(true);
-    EXPECT_EQ(hostSees(&signals), QString()) << "the host drops the tooltip it shows";
-    EXPECT_EQ(signals, "NewToolTip");
+    EXPECT_EQ(hostSees(&told), "||") << "the host drops the tooltip it shows";
+    EXPECT_EQ(told, "NewTitle NewToolTip");
     now += 1;
     item_->setTitle(second);  // the pointer is on the item, but the panel is open
-    EXPECT_EQ(hostSees(&signals), QString());
-    EXPECT_EQ(signals, "");
+    EXPECT_EQ(hostSees(&told), "||");
+    EXPECT_EQ(told, "");
     item_->setPanelOpen(true);  // told twice: nothing new
-    EXPECT_EQ(hostSees(&signals), QString());
-    EXPECT_EQ(signals, "");
+    EXPECT_EQ(hostSees(&told), "||");
+    EXPECT_EQ(told, "");
 
     item_->setPanelOpen(false);
-    EXPECT_EQ(hostSees(&signals), QString::fromStdString(second.plain)) << "the current title";
-    EXPECT_EQ(signals, "NewToolTip");
+    EXPECT_EQ(hostSees(&told), shown(second)) << "the current title";
+    EXPECT_EQ(told, "NewTitle NewToolTip");
     now += 1;
     item_->setTitle(second);
-    EXPECT_EQ(hostSees(&signals), QString::fromStdString(second.plain));
-    EXPECT_EQ(signals, "") << "the change was told on closing";
+    EXPECT_EQ(hostSees(&told), shown(second));
+    EXPECT_EQ(told, "") << "the change was told on closing";
 }
 
 TEST_F(NotifierItemTest, RegistersAgainWhenTheWatcherRestarts) {
