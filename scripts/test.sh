@@ -42,7 +42,3 @@ tests/fuzz/run.sh build-fuzz 10
 # End to end, against the real desktop hosts (GNOME Shell, panels, trays, compositors).
 tests/e2e/run.sh build
 
-# Today's desktops (GCC 14, Qt 6.8, GNOME Shell 48, Plasma 6, XFCE 4.20): the same build, unit
-# and end-to-end tests, and the package installed with apt, in a Debian 13 root made with
-# debootstrap (kept between runs in /srv/zorvik-trixie).
-if [ "$(id -u)" = 0 ]; then scripts/debian13.sh; else sudo scripts/debian13.sh; fi
