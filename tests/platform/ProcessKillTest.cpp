@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -171,6 +172,27 @@ TEST(KillHelper, RefusesMalformedArguments) {
     }
 }
 
+// Every program finds the helper from its own executable, at the place the install gives
+// libexec from bin: the package's /usr/bin/zorvik runs /usr/libexec/zorvik-kill-helper, which
+// the polkit action names; a build tree keeps the same layout.
+TEST(KillHelper, BelongsWithTheExecutablesOwnInstall) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/usr/bin/zorvik", "/usr/libexec/zorvik-kill-helper"},
+        {"/usr/local/bin/zorvik", "/usr/local/libexec/zorvik-kill-helper"},
+        {"/opt/z/bin/zorvik (deleted)", "/opt/z/libexec/zorvik-kill-helper"},  // replaced
+        {"/home/u/zorvik/build/src/zorvik", "/home/u/zorvik/build/libexec/zorvik-kill-helper"},
+        {"/zorvik", "/libexec/zorvik-kill-helper"},
+    };
+    for (const auto& [executable, helper] : cases) {
+        SCOPED_TRACE(executable);
+        EXPECT_EQ(AdministratorKillPrograms::killHelperOf(executable), helper);
+    }
+    // This test program, in the build tree beside the application, finds the helper built.
+    EXPECT_EQ(AdministratorKillPrograms::defaultKillHelper(),
+              std::filesystem::path(ZORVIK_KILL_HELPER).lexically_normal().string());
+    EXPECT_EQ(AdministratorKillPrograms{}.helper, AdministratorKillPrograms::defaultKillHelper());
+}
+
 // pkexec is taken from the given absolute path, never from PATH: a stand-in records its
 // arguments and answers "dismissed", and one on PATH would fail the test.
 TEST(ProcessKill, AdministratorKillRunsPkexecAtItsPathWithAnArgumentVector) {
@@ -204,6 +226,8 @@ TEST(ProcessKill, AdministratorKillRunsPkexecAtItsPathWithAnArgumentVector) {
 
     LinuxHost missing("/", {bin.path("no-pkexec"), "/opt/z/zorvik-kill-helper"});
     EXPECT_EQ(missing.runAdministratorKill(4321, 98765, "x"), std::nullopt);  // nothing to start
+    LinuxHost noHelper("/", {bin.path("system-pkexec"), ""});
+    EXPECT_EQ(noHelper.runAdministratorKill(4321, 98765, "x"), std::nullopt);  // none found
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 
 #include "platform/linux/GraphicsCards.h"
 #include "platform/linux/NvmlLibrary.h"
@@ -10,15 +11,18 @@
 namespace zorvik::platform {
 
 std::string AdministratorKillPrograms::defaultKillHelper() {
-    const std::string installed = ZORVIK_INSTALLED_KILL_HELPER;
     std::array<char, 4096> buffer;
     const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return installed;
-    const std::string executable(buffer.data(), static_cast<std::size_t>(length));
-    if (executable == ZORVIK_INSTALLED_EXECUTABLE) return installed;
-    const std::string beside =
-        executable.substr(0, executable.rfind('/') + 1) + "zorvik-kill-helper";
-    return ::access(beside.c_str(), X_OK) == 0 ? beside : installed;
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return {};
+    return killHelperOf(std::string(buffer.data(), static_cast<std::size_t>(length)));
+}
+
+std::string AdministratorKillPrograms::killHelperOf(const std::string& executable) {
+    // A replaced executable reads "/usr/bin/zorvik (deleted)": only its directory counts.
+    const std::filesystem::path bin = std::filesystem::path(executable).parent_path();
+    return (bin / ZORVIK_KILL_HELPER_DIR_FROM_BIN / "zorvik-kill-helper")
+        .lexically_normal()
+        .string();
 }
 
 namespace {

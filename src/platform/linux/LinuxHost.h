@@ -13,9 +13,14 @@ struct AdministratorKillPrograms {
     std::string pkexec = "/usr/bin/pkexec";
     std::string helper = defaultKillHelper();
 
-    // The installed helper when the installed executable runs; otherwise (a build run from
-    // its tree) the helper beside the running executable, if there is one.
+    // The helper of the running executable's own install (or build tree): see
+    // killHelperOf; empty when the executable's path cannot be read.
     static std::string defaultKillHelper();
+    // The helper that belongs with the executable at `executable` (an absolute path, as
+    // /proc/self/exe gives it): in the libexec directory at the place the install gives it
+    // from bin, lexically normal as the polkit action names it ("/usr/bin/zorvik" ->
+    // "/usr/libexec/zorvik-kill-helper").
+    static std::string killHelperOf(const std::string& executable);
 };
 
 // The Host on Linux: procfs, sysfs, statvfs, POSIX spawn and kill, pkexec, NVML.

@@ -452,7 +452,7 @@ std::string LinuxHost::errorText(int errorNumber) {
 std::optional<int> LinuxHost::runAdministratorKill(std::int32_t pid, std::uint64_t startTime,
                                                    const std::string& name) {
     // The pid is checked here too: a non-positive one would address groups.
-    if (pid < 1) return std::nullopt;
+    if (pid < 1 || administratorKill_.helper.empty()) return std::nullopt;
     // The helper checks the start time itself after authentication; the name only shows in
     // the authentication dialog.
     const std::vector<std::string> arguments = {"--disable-internal-agent",

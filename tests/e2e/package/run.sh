@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package: builds it from the build directory with CPack, runs lintian (no errors
-# or warnings), checks its name and fields and that apt can resolve its dependencies here,
+# or warnings), checks that the polkit action names the helper it installs (also for
+# `cmake --install` with another prefix), checks its name and fields and that apt can resolve its dependencies here,
 # installs it into a throwaway root, checks the files and `zorvik --version`, removes it
 # again and checks nothing is left.
 # Usage: tests/e2e/package/run.sh BUILD_DIR
@@ -19,10 +20,46 @@ deb="$work/out/zorvik_${version}_${arch}.deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$work/out")"
 note "built $(basename "$deb")"
 
-# lintian: errors and warnings fail; informational tags are shown.
-lintian --info --display-info "$deb" >"$work/lintian.txt" 2>&1 || true
+# lintian: errors and warnings fail, and so does a lintian that is missing or breaks down
+# (status 1; 2 is an error tag); informational tags are shown. The override shown proves it
+# read the package.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh e2e-package)"
+status=0
+lintian --fail-on error --info --display-info --show-overrides "$deb" >"$work/lintian.txt" 2>&1 ||
+  status=$?
+grep -v '^N:' "$work/lintian.txt" | sed 's/^/-- lintian /'
+[ "$status" = 0 ] || fail "lintian failed with status $status"
 grep -E '^[EW]: ' "$work/lintian.txt" && fail "lintian reports errors or warnings"
-grep -E '^I: ' "$work/lintian.txt" | sed 's/^/-- lintian /' || true
+grep -q '^O: zorvik: no-manual-page \[usr/libexec/zorvik-kill-helper\]' "$work/lintian.txt" ||
+  fail "lintian did not check the package (no override shown)"
+
+# One path for the kill helper: the polkit action's exec.path names the helper in the package,
+# a root-owned executable, and /usr/bin/zorvik finds it at ../libexec from its own directory
+# (the end-to-end test admin-kill runs it through the real pkexec).
+action_helper() {  # action_helper POLICY_FILE: the action's exec.path
+  sed -n 's|.*key="org.freedesktop.policykit.exec.path">\([^<]*\)<.*|\1|p' "$1"
+}
+policy=usr/share/polkit-1/actions/example.zorvik.kill-process.policy
+dpkg-deb -x "$deb" "$work/files"
+helper="$(action_helper "$work/files/$policy")"
+note "the action's exec.path: $helper"
+[ "$helper" = /usr/libexec/zorvik-kill-helper ] || fail "the action names \"$helper\""
+dpkg-deb -c "$deb" | awk -v f=".$helper" '$6 == f && $1 ~ /^-rwxr-xr-x$/ && $2 == "root/root" { found = 1 }
+  END { exit !found }' || fail "the package holds no root-owned executable $helper"
+[ -x "$work/files/usr/bin/zorvik" ] || fail "the package holds no /usr/bin/zorvik"
+status=0
+"$work/files$helper" || status=$?
+[ "$status" = 64 ] || fail "$helper without arguments exited $status, not 64 (bad arguments)"
+
+# `cmake --install` with another prefix: the action names the helper under that prefix.
+DESTDIR="$work/staged" cmake --install "$build" --prefix /opt/zorvik-check >/dev/null
+staged="$work/staged/opt/zorvik-check"
+helper="$(action_helper "$staged/share/polkit-1/actions/example.zorvik.kill-process.policy")"
+[ "$helper" = /opt/zorvik-check/libexec/zorvik-kill-helper ] ||
+  fail "cmake --install --prefix /opt/zorvik-check: the action names \"$helper\""
+[ -x "$work/staged$helper" ] && [ -x "$staged/bin/zorvik" ] ||
+  fail "cmake --install --prefix /opt/zorvik-check: no bin/zorvik or $helper"
+note "cmake --install --prefix /opt/zorvik-check: the action names $helper, installed there"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 recommends="$(dpkg-deb -f "$deb" Recommends)"
@@ -41,7 +78,8 @@ dpkg=(dpkg --root="$root" --log="$work/dpkg.log" --force-depends --force-script-
 "${dpkg[@]}" --install "$deb" >/dev/null 2>"$work/dpkg.err"  # its dependencies are the host's
 for f in usr/bin/zorvik usr/share/applications/zorvik.desktop \
   usr/share/icons/hicolor/scalable/apps/zorvik.svg usr/share/icons/hicolor/256x256/apps/zorvik.png \
-  usr/share/man/man1/zorvik.1.gz usr/share/doc/zorvik/copyright usr/share/doc/zorvik/changelog.gz; do
+  usr/share/man/man1/zorvik.1.gz usr/share/doc/zorvik/copyright usr/share/doc/zorvik/changelog.gz \
+  usr/libexec/zorvik-kill-helper usr/share/polkit-1/actions/example.zorvik.kill-process.policy; do
   [ -f "$root/$f" ] || fail "not installed: /$f"
 done
 grep -q "MIT License" "$root/usr/share/doc/zorvik/copyright" || fail "the copyright file is not the licence"
