@@ -78,16 +78,20 @@ if [ "$(id -u)" = 0 ]; then
 else
   namespace=(unshare -U --map-current-user --keep-caps -m --propagation private)
 fi
-"${namespace[@]}" true ||
-  { echo "FAIL: no mount namespace for the figures' fixture (${namespace[*]})"; exit 1; }
-zorvik_pid=""
-start_zorvik() {
+# with_fixture COMMAND...: runs COMMAND in the namespace with the fixture's figures.
+with_fixture() {
   "${namespace[@]}" sh -c '
     mount --bind "$1/meminfo" /proc/meminfo &&
     mount -t tmpfs fixture /sys/class &&
     mkdir -p /sys/class/drm/card0/device &&
     echo 80 >/sys/class/drm/card0/device/gpu_busy_percent &&
-    exec "$2"' sh "$fixture" "$zorvik" >"$W/zorvik.log" 2>&1 &
+    shift && exec "$@"' sh "$fixture" "$@"
+}
+with_fixture grep -q 'MemAvailable: *50000 kB' /proc/meminfo ||
+  { echo "FAIL: cannot make the figures' fixture (${namespace[*]})"; exit 1; }
+zorvik_pid=""
+start_zorvik() {
+  with_fixture "$zorvik" >"$W/zorvik.log" 2>&1 &
   zorvik_pid=$!
   pids+=("$zorvik_pid")
 }
