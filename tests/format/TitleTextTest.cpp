@@ -65,8 +65,9 @@ TEST(TitleText, ControlCharactersAreLeftOut) {
         for (std::size_t i = 0; i < line.size(); ++i) {
             const auto c = static_cast<unsigned char>(line[i]);
             EXPECT_FALSE(c < 0x20 || c == 0x7f) << line;
-            if (c == 0xc2 && i + 1 < line.size())
+            if (c == 0xc2 && i + 1 < line.size()) {
                 EXPECT_FALSE((static_cast<unsigned char>(line[i + 1]) & 0xe0) == 0x80) << line;
+            }
         }
     }
     EXPECT_NE(formatTitle(runs, TitleFormat::pango).find(">12%\u00a0&quot;&lt;</span>"),
