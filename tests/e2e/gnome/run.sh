@@ -78,20 +78,18 @@ if [ "$(id -u)" = 0 ]; then
 else
   namespace=(unshare -U --map-current-user --keep-caps -m --propagation private)
 fi
-# with_fixture COMMAND...: runs COMMAND in the namespace with the fixture's figures.
-with_fixture() {
-  "${namespace[@]}" sh -c '
-    mount --bind "$1/meminfo" /proc/meminfo &&
-    mount -t tmpfs fixture /sys/class &&
-    mkdir -p /sys/class/drm/card0/device &&
-    echo 80 >/sys/class/drm/card0/device/gpu_busy_percent &&
-    shift && exec "$@"' sh "$fixture" "$@"
-}
-with_fixture grep -q 'MemAvailable: *50000 kB' /proc/meminfo ||
-  { echo "FAIL: cannot make the figures' fixture (${namespace[*]})"; exit 1; }
+# In the namespace: the fixture's figures mounted, then the command given (in the same process).
+fixture_script='
+  mount --bind "$1/meminfo" /proc/meminfo &&
+  mount -t tmpfs fixture /sys/class &&
+  mkdir -p /sys/class/drm/card0/device &&
+  echo 80 >/sys/class/drm/card0/device/gpu_busy_percent &&
+  shift && exec "$@"'
+"${namespace[@]}" sh -c "$fixture_script" sh "$fixture" grep -q 'MemAvailable: *50000 kB' \
+  /proc/meminfo || { echo "FAIL: cannot make the figures' fixture (${namespace[*]})"; exit 1; }
 zorvik_pid=""
 start_zorvik() {
-  with_fixture "$zorvik" >"$W/zorvik.log" 2>&1 &
+  "${namespace[@]}" sh -c "$fixture_script" sh "$fixture" "$zorvik" >"$W/zorvik.log" 2>&1 &
   zorvik_pid=$!
   pids+=("$zorvik_pid")
 }
@@ -271,13 +269,9 @@ shot about
 # labels. Then a title, and signals out of bounds (a string, 5000 runs, a run of 100000
 # characters, roles that are not ours, wrong types): ignored, the title stays. Then a burst of
 # 300 titles: shown at most a few times, the last one at the end. The readbacks use Eval.
-stop_zorvik
-gjs "$here/hostile-application.js" >"$W/hostile.log" 2>&1 &
-hostile_pid=$!
-pids+=("$hostile_pid")
 test_call() {
   gdbus call --session --dest example.zorvik.Zorvik --object-path /example/zorvik/Zorvik \
-    --method "example.zorvik.Test.$1" "${@:2}" >/dev/null
+    --method "example.zorvik.Test.$1" "${@:2}" >/dev/null || fail "the stand-in's $1 failed"
 }
 # The title as the extension shows it: "LABELS VISIBLE TEXT" (nothing: no button).
 shown_title() {
@@ -288,6 +282,13 @@ shown_title() {
   [ -n "$t" ] && echo "$t"
 }
 shown_is() { [ "$(shown_title)" = "$1" ]; }
+no_title() { ! shown_title; }
+stop_zorvik
+wait_for 10 no_title || fail "the title stays after Zorvik quit"
+gjs "$here/hostile-application.js" >"$W/hostile.log" 2>&1 &
+hostile_pid=$!
+pids+=("$hostile_pid")
+wait_for 10 grep -q ready "$W/hostile.log" || fail "the stand-in did not take Zorvik's name"
 log_before=$(wc -l <"$shell_log")
 if wait_for 20 shown_title; then
   sleep 1
@@ -320,7 +321,6 @@ else
 fi
 kill "$hostile_pid" 2>/dev/null || true
 wait "$hostile_pid" 2>/dev/null || true
-no_title() { ! shown_title; }
 wait_for 10 no_title &&
   ok "the title goes with the stand-in" || fail "the title stays after the stand-in left"
 
