@@ -197,8 +197,9 @@ TEST_F(AppServiceTest, ExtremeRectanglesAreBoundedAndThePanelOpensOnTheScreen) {
     constexpr int lowest = std::numeric_limits<int>::min();
     constexpr int highest = std::numeric_limits<int>::max();
     constexpr int limit = busCoordinateLimit;
+    double now = 1000;  // each case a while after the last close: no reopening guard
     delegate_ = std::make_unique<AppDelegate>(
-        host_, loop_, [] { return 1000.0; }, [] {});
+        host_, loop_, [&now] { return now; }, [] {});
     delegate_->attachService(*service_);
     delegate_->applicationDidFinishLaunching(std::make_unique<PresenterItem>());
     QSignalSpy requested(service_.get(), &AppService::openPanelRequested);
@@ -213,6 +214,7 @@ TEST_F(AppServiceTest, ExtremeRectanglesAreBoundedAndThePanelOpensOnTheScreen) {
         {{lowest, 0, 1, lowest}, QRect()},
     };
     for (const auto& c : cases) {
+        now += 10;
         const int before = static_cast<int>(requested.count());
         call(QStringLiteral("OpenPanel"), c.arguments);
         ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_->popover().isShown(); }, waitMs));
