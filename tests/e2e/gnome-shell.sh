@@ -22,7 +22,8 @@ function init() {
 JS
   else
     cat >"$dir/extension.js" <<'JS'
-export default class {
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+export default class UnsafeModeExtension extends Extension {
     enable() { global.context.unsafe_mode = true; }
     disable() { global.context.unsafe_mode = false; }
 }
