@@ -13,6 +13,28 @@ const SECONDARY_OPACITY = 153;
 // The panel's window title, and its distance from the title in the top bar.
 const PANEL_TITLE = 'Zorvik';
 const PANEL_GAP = 4;
+// What a title from the bus may hold: at most 16 runs of at most 32 characters, each with one
+// of the known colour roles. Anything else is ignored and the shown title stays.
+const MAX_RUNS = 16;
+const MAX_RUN_LENGTH = 32;
+const ROLES = ['secondary', 'primary', 'orange', 'red'];
+// The application changes its title once a second: changes coming faster are shown at most
+// every quarter second, the last of a burst at the end of it.
+const TITLE_INTERVAL_MS = 250;
+
+// The runs of a title as (text, role) pairs from a value of type (a(ss)), or null when the
+// value is of another type or out of bounds.
+function titleRuns(parameters) {
+    if (!(parameters instanceof GLib.Variant) || parameters.get_type_string() !== '(a(ss))')
+        return null;
+    const array = parameters.get_child_value(0);
+    if (array.n_children() > MAX_RUNS)
+        return null;
+    const runs = array.deepUnpack();
+    const valid = runs.every(([text, role]) =>
+        [...text].length <= MAX_RUN_LENGTH && ROLES.includes(role));
+    return valid ? runs : null;
+}
 
 const ZorvikButton = GObject.registerClass(
 class ZorvikButton extends PanelMenu.Button {
@@ -109,6 +131,11 @@ class ZorvikPresence {
         this._owner = null;
         this._pid = 0;
         this._button = null;
+        this._signal = 0;
+        this._pending = null;
+        this._holdTitle = 0;
+        // Windows not shown yet, each with what disconnects its handlers.
+        this._windows = new Map();
         this._watch = Gio.bus_watch_name(Gio.BusType.SESSION, ZORVIK_NAME,
             Gio.BusNameWatcherFlags.NONE,
             (_bus, _name, owner) => this._appeared(owner),
@@ -119,6 +146,8 @@ class ZorvikPresence {
 
     disable() {
         global.display.disconnect(this._windowCreated);
+        for (const forget of [...this._windows.values()])
+            forget();
         Gio.bus_unwatch_name(this._watch);
         if (this._owner)
             this._call('UnregisterPresenter');
@@ -136,7 +165,7 @@ class ZorvikPresence {
             ZORVIK_PATH, null, Gio.DBusSignalFlags.NONE,
             (_bus, _sender, _path, _interface, _signal, parameters) => this._show(parameters));
         this._call('RegisterPresenter');
-        this._call('GetTitle', null, reply => this._show(reply));
+        this._call('GetTitle', null, reply => this._show(reply), new GLib.VariantType('(a(ss))'));
         this._bus.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
             'GetConnectionUnixProcessID', new GLib.Variant('(s)', [owner]), null,
             Gio.DBusCallFlags.NONE, -1, null, (bus, result) => {
@@ -155,12 +184,19 @@ class ZorvikPresence {
     _watchWindow(window) {
         if (window.get_client_type() !== Meta.WindowClientType.WAYLAND)
             return;
-        const shown = window.connect('shown', () => {
+        const forget = () => {
             window.disconnect(shown);
+            window.disconnect(unmanaged);
+            this._windows.delete(window);
+        };
+        const shown = window.connect('shown', () => {
+            forget();
             if (this._button?.visible && this._pid && window.get_pid() === this._pid &&
                 window.get_title() === PANEL_TITLE)
                 this._placeUnderTitle(window);
         });
+        const unmanaged = window.connect('unmanaged', forget);
+        this._windows.set(window, forget);
     }
 
     _placeUnderTitle(window) {
@@ -181,22 +217,46 @@ class ZorvikPresence {
             this._bus.signal_unsubscribe(this._signal);
             this._signal = 0;
         }
+        if (this._holdTitle) {
+            GLib.source_remove(this._holdTitle);
+            this._holdTitle = 0;
+        }
+        this._pending = null;
         this._button?.destroy();
         this._button = null;
         this._owner = null;
         this._pid = 0;
     }
 
+    // A title from the bus: shown at once unless one was shown less than an interval ago;
+    // then the latest is shown when the interval ends.
     _show(parameters) {
-        this._button?.showTitle(parameters.deepUnpack()[0]);
+        const runs = titleRuns(parameters);
+        if (!runs)
+            return;
+        this._pending = runs;
+        if (!this._holdTitle)
+            this._showPending();
     }
 
-    // An asynchronous call to the application; errors (it just quit) are not shown.
-    _call(method, parameters = null, onReply = null) {
+    _showPending() {
+        this._holdTitle = 0;
+        if (!this._pending)
+            return GLib.SOURCE_REMOVE;
+        this._button?.showTitle(this._pending);
+        this._pending = null;
+        this._holdTitle = GLib.timeout_add(GLib.PRIORITY_DEFAULT, TITLE_INTERVAL_MS,
+            () => this._showPending());
+        return GLib.SOURCE_REMOVE;
+    }
+
+    // An asynchronous call to the application; errors (it just quit, or its reply is not of
+    // `replyType`) are not shown.
+    _call(method, parameters = null, onReply = null, replyType = null) {
         const owner = this._owner;
         if (!owner)
             return;
-        this._bus.call(owner, ZORVIK_PATH, ZORVIK_INTERFACE, method, parameters, null,
+        this._bus.call(owner, ZORVIK_PATH, ZORVIK_INTERFACE, method, parameters, replyType,
             Gio.DBusCallFlags.NO_AUTO_START, -1, null, (bus, result) => {
                 try {
                     const reply = bus.call_finish(result);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Zorvik and runs the whole test suite: every test with warnings as errors, the
-# real-machine tests again as an ordinary user, the core's tests under AddressSanitizer and
+# real-machine tests again as an ordinary user, every unit test under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every reader under libFuzzer, then the end-to-end tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,11 +27,13 @@ if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
   [ "$status" = 0 ] || exit "$status"
 fi
 
-cmake -S . -B build-asan -G Ninja -DZORVIK_WERROR=ON -DZORVIK_SANITIZE=ON -DZORVIK_GUI=OFF \
-  -DZORVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+# Every unit test again, the shell's and views' too, under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+cmake -S . -B build-asan -G Ninja -DZORVIK_WERROR=ON -DZORVIK_SANITIZE=ON -DZORVIK_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # Every reader of kernel files and ps output under libFuzzer with the sanitizers, 10 s each.
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZORVIK_FUZZ=ON -DZORVIK_GUI=OFF \

@@ -58,6 +58,26 @@ std::string escapeJson(std::string_view text) {
     return out;
 }
 
+// The text without control characters (C0, DEL, C1), which may come with runs from the bus: a
+// panel's line holds no line breaks, terminal escapes or bells, and Pango markup could not
+// hold them at all.
+std::string withoutControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) continue;
+        // U+0080..U+009F: 0xC2 followed by 0x80..0x9F in UTF-8.
+        if (c == 0xc2 && i + 1 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80) {
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 // Labels small and dimmed in the bar's own text colour; values semibold with tabular digits,
 // orange and red in the colours the panel uses on dark and light bars alike.
 std::string pangoMarkup(const std::vector<TitleRun>& runs) {
@@ -144,7 +164,9 @@ std::optional<std::vector<TitleRun>> runsFromRoles(
     return result;
 }
 
-std::string formatTitle(const std::vector<TitleRun>& runs, TitleFormat format) {
+std::string formatTitle(const std::vector<TitleRun>& given, TitleFormat format) {
+    std::vector<TitleRun> runs = given;
+    for (TitleRun& run : runs) run.text = withoutControls(run.text);
     switch (format) {
         case TitleFormat::plain:
             return plainTitle(runs);

@@ -29,7 +29,8 @@ std::optional<TitleColor> titleColorNamed(std::string_view name);
 std::optional<std::vector<TitleRun>> runsFromRoles(
     const std::vector<std::pair<std::string, std::string>>& runs);
 
-// The title in `format`, one line without its newline.
+// The title in `format`, one line without its newline; control characters in the runs' texts
+// are left out.
 std::string formatTitle(const std::vector<TitleRun>& runs, TitleFormat format);
 
 }  // namespace zorvik

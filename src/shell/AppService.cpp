@@ -1,6 +1,7 @@
 #include "shell/AppService.h"
 
 #include "format/TitleText.h"
+#include "shell/Placement.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
@@ -99,9 +100,8 @@ void AppService::setTitle(const std::vector<TitleRun>& runs) {
 }
 
 void AppService::openPanel(int x, int y, int width, int height) {
-    // Zero or negative sizes mean "no position known"; the rectangle is not trusted further.
-    const QRect anchor = width > 0 && height > 0 ? QRect(x, y, width, height) : QRect();
-    emit openPanelRequested(anchor);
+    // Zero or negative sizes mean "no position known"; the rest is bounded before any use.
+    emit openPanelRequested(boundedRect(x, y, width, height));
 }
 
 void AppService::registerPresenter(const QString& caller) {

@@ -504,13 +504,13 @@ QRect itemAnchor(QPoint hostPoint) {
 
 void NotifierItem::activate(int x, int y) {
     const Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
-    const QRect anchor = positionsOnScreen_ ? itemAnchor(QPoint(x, y)) : QRect();
+    const QRect anchor = positionsOnScreen_ ? itemAnchor(boundedPoint(x, y)) : QRect();
     QTimer::singleShot(
         0, this, [this, anchor, modifiers] { emit clicked(anchor, Qt::LeftButton, modifiers); });
 }
 
 void NotifierItem::contextMenu(int x, int y) {
-    const QPoint point = itemAnchor(QPoint(x, y)).center();
+    const QPoint point = itemAnchor(boundedPoint(x, y)).center();
     QTimer::singleShot(0, this, [this, point] { emit contextMenuRequested(point); });
 }
 

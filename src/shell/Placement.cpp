@@ -17,6 +17,17 @@ std::vector<ScreenArea> currentScreens() {
     return screens;
 }
 
+QPoint boundedPoint(int x, int y) {
+    return {std::clamp(x, -busCoordinateLimit, busCoordinateLimit),
+            std::clamp(y, -busCoordinateLimit, busCoordinateLimit)};
+}
+
+QRect boundedRect(int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    return {boundedPoint(x, y),
+            QSize(std::min(width, busCoordinateLimit), std::min(height, busCoordinateLimit))};
+}
+
 namespace {
 
 // The screen that shows the item: the one holding its centre, else the nearest.

@@ -35,4 +35,12 @@ QRect attachedGeometry(QRect anchor, QSize size, int minimumHeight,
 // The gap between an item and a window attached to it.
 inline constexpr int attachedGap = 4;
 
+// Positions and sizes as a bus peer sends them are bounded before anything is computed from
+// them: coordinates to ±busCoordinateLimit, sizes to 0..busCoordinateLimit. Every screen lies
+// well inside, and sums and halves of such numbers cannot overflow.
+inline constexpr int busCoordinateLimit = 1 << 20;
+QPoint boundedPoint(int x, int y);
+// Empty (no position known) when the width or height is not positive.
+QRect boundedRect(int x, int y, int width, int height);
+
 }  // namespace zorvik

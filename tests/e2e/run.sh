@@ -13,7 +13,16 @@ failed=()
 for n in "${names[@]}"; do
   echo "== e2e: $n"
   start=$(date +%s)
-  if timeout 900 bash "$here/$n/run.sh" "$build"; then
+  # A test passes only by running: one that reports a skip has failed.
+  log=$(mktemp)
+  timeout 900 bash "$here/$n/run.sh" "$build" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  if grep -qiE '^(-- )?skip' "$log"; then
+    echo "== e2e: $n skipped a check: counted as failed"
+    status=1
+  fi
+  rm -f "$log"
+  if [ "$status" = 0 ]; then
     echo "== e2e: $n passed in $(( $(date +%s) - start )) s"
   else
     echo "== e2e: $n FAILED after $(( $(date +%s) - start )) s"

@@ -44,13 +44,36 @@ TEST(TitleText, JsonInTheShapeOfWaybarsCustomModules) {
 }
 
 TEST(TitleText, MarkupAndJsonEscapeWhatTheyMust) {
-    const std::vector<TitleRun> runs = {
-        {"a<b>&'\"\\\n", TitleRunStyle::value, TitleColor::primary}};
+    const std::vector<TitleRun> runs = {{"a<b>&'\"\\", TitleRunStyle::value, TitleColor::primary}};
     EXPECT_EQ(formatTitle(runs, TitleFormat::pango),
-              "<span weight=\"semibold\" font_features=\"tnum\">a&lt;b&gt;&amp;&apos;&quot;\\\n"
+              "<span weight=\"semibold\" font_features=\"tnum\">a&lt;b&gt;&amp;&apos;&quot;\\"
               "</span>");
     const std::string json = formatTitle(runs, TitleFormat::json);
-    EXPECT_NE(json.find("\"tooltip\":\"a<b>&'\\\"\\\\\\n\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"tooltip\":\"a<b>&'\\\"\\\\\""), std::string::npos) << json;
+}
+
+// Runs from the bus may carry anything: no format lets a control character through (a line
+// break would split a panel's line, an escape sequence would drive the terminal), and what is
+// printable stays, escaped where the format needs it.
+TEST(TitleText, ControlCharactersAreLeftOut) {
+    const std::vector<TitleRun> runs = {
+        {"CPU\x1b[2J\n", TitleRunStyle::label, TitleColor::secondary},
+        {"1\t2\x07\x7f\r%\u0085\u009f\u00a0\"<", TitleRunStyle::value, TitleColor::red}};
+    EXPECT_EQ(formatTitle(runs, TitleFormat::plain), "CPU[2J12%\u00a0\"<");
+    for (const auto format : {TitleFormat::plain, TitleFormat::pango, TitleFormat::json}) {
+        const std::string line = formatTitle(runs, format);
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto c = static_cast<unsigned char>(line[i]);
+            EXPECT_FALSE(c < 0x20 || c == 0x7f) << line;
+            if (c == 0xc2 && i + 1 < line.size()) {
+                EXPECT_FALSE((static_cast<unsigned char>(line[i + 1]) & 0xe0) == 0x80) << line;
+            }
+        }
+    }
+    EXPECT_NE(formatTitle(runs, TitleFormat::pango).find(">12%\u00a0&quot;&lt;</span>"),
+              std::string::npos);
+    EXPECT_NE(formatTitle(runs, TitleFormat::json).find("\"tooltip\":\"CPU[2J12%\u00a0\\\"<\""),
+              std::string::npos);
 }
 
 TEST(TitleText, RunsFromTheBusTakeTheirStyleFromTheRole) {

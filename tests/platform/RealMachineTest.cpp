@@ -90,7 +90,7 @@ TEST(RealMachine, MemoryAgreesWithFree) {
     platform::LinuxHost host;
     const auto sample = MemorySampler(host).sample();
     const auto output = runTool({"free", "-b"});
-    if (!output) GTEST_SKIP() << "free is not available";
+    ASSERT_TRUE(output) << "free (package procps) gave no output";
     // Mem: total used free shared buff/cache available
     const auto fields = fieldsOfLine(*output, "Mem:");
     ASSERT_GE(fields.size(), 7u) << *output;
@@ -151,7 +151,7 @@ TEST(RealMachine, VolumeAgreesWithDf) {
         measured = home;
     }
     const auto df = dfOf(measured);
-    if (!df) GTEST_SKIP() << "df is not available";
+    ASSERT_TRUE(df) << "df (package coreutils) gave no figures";
     EXPECT_NEAR(shown.percent, df->usePercent, 1.0);
     EXPECT_NEAR(static_cast<double>(shown.free), df->available, 64 * mib);
     EXPECT_NEAR(static_cast<double>(shown.total), df->used + df->available, 64 * mib);

@@ -58,7 +58,7 @@ const ProcInfo* find(const std::vector<ProcInfo>& list, std::int32_t pid) {
 
 TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     if (::access("/proc/self/stat", R_OK) != 0) GTEST_SKIP() << "no /proc";
-    if (::access("/bin/ps", X_OK) != 0) GTEST_SKIP() << "no /bin/ps";
+    ASSERT_EQ(::access("/bin/ps", X_OK), 0) << "no /bin/ps (package procps)";
     BusyChild child;
     ASSERT_GT(child.pid(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // memory touched
@@ -210,7 +210,7 @@ TEST(RealMachineProcesses, AnotherUsersProcessAsAnOrdinaryUser) {
 // An exported COLUMNS narrows ps's output unless ps is told to print full width: every path
 // ps gives agrees with the kernel's executable link.
 TEST(RealMachineProcesses, AnExportedColumnsWidthCutsNoPath) {
-    if (::access("/bin/ps", X_OK) != 0) GTEST_SKIP() << "no /bin/ps";
+    ASSERT_EQ(::access("/bin/ps", X_OK), 0) << "no /bin/ps (package procps)";
     const char* old = std::getenv("COLUMNS");
     const std::string kept = old ? old : "";
     ::setenv("COLUMNS", "30", 1);

@@ -9,9 +9,11 @@
 #include <QDBusPendingCall>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 #include "shell/AppDelegate.h"
+#include "shell/Placement.h"
 #include "shell/SessionBus.h"
 #include "shell/StatusItemChooser.h"
 #include "store/ManualRunLoop.h"
@@ -39,7 +41,7 @@ class TitleListener final : public QObject {
 class AppServiceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!bus_.start()) GTEST_SKIP() << "no dbus-daemon to start";
+        ASSERT_TRUE(bus_.start()) << "dbus-daemon (package dbus) did not start";
         appBus_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("app")));
         clientBus_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("client")));
         ASSERT_TRUE(appBus_->isConnected());
@@ -187,6 +189,42 @@ TEST_F(AppServiceTest, DelegatePublishesTitlesAndOpensThePanelUnderTheRectangle)
 
     call(QStringLiteral("Quit"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, waitMs));
+}
+
+// Any int32 may come over the bus: rectangles far outside every screen, or ending past the
+// largest int, are bounded before any arithmetic and the panel still opens on the screen.
+TEST_F(AppServiceTest, ExtremeRectanglesAreBoundedAndThePanelOpensOnTheScreen) {
+    constexpr int lowest = std::numeric_limits<int>::min();
+    constexpr int highest = std::numeric_limits<int>::max();
+    constexpr int limit = busCoordinateLimit;
+    double now = 1000;  // each case a while after the last close: no reopening guard
+    delegate_ = std::make_unique<AppDelegate>(
+        host_, loop_, [&now] { return now; }, [] {});
+    delegate_->attachService(*service_);
+    delegate_->applicationDidFinishLaunching(std::make_unique<PresenterItem>());
+    QSignalSpy requested(service_.get(), &AppService::openPanelRequested);
+    const QRect screen = currentScreens().front().geometry;
+    const struct {
+        QVariantList arguments;
+        QRect anchor;
+    } cases[] = {
+        {{lowest, lowest, highest, highest}, QRect(-limit, -limit, limit, limit)},
+        {{0, 2147483645, 10, 3}, QRect(0, limit, 10, 3)},
+        {{highest, highest, highest, highest}, QRect(limit, limit, limit, limit)},
+        {{lowest, 0, 1, lowest}, QRect()},
+    };
+    for (const auto& c : cases) {
+        now += 10;
+        const int before = static_cast<int>(requested.count());
+        call(QStringLiteral("OpenPanel"), c.arguments);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_->popover().isShown(); }, waitMs));
+        ASSERT_EQ(requested.count(), before + 1);
+        EXPECT_EQ(requested.last().at(0).toRect(), c.anchor);
+        EXPECT_TRUE(screen.contains(delegate_->popover().geometry()))
+            << delegate_->popover().geometry().x() << "," << delegate_->popover().geometry().y();
+        delegate_->popover().close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate_->popover().isShown(); }, waitMs));
+    }
 }
 
 TEST_F(AppServiceTest, ChooserInstallsThePresenterItemWhileAPresenterIsConnected) {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <limits>
 
 #include "shell/AppDelegate.h"
 #include "shell/StatusItemChooser.h"
@@ -67,7 +68,7 @@ constexpr int waitMs = 5000;
 class NotifierItemTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!bus_.start()) GTEST_SKIP() << "no dbus-daemon to start";
+        ASSERT_TRUE(bus_.start()) << "dbus-daemon (package dbus) did not start";
         watcherBus_ = std::make_unique<QDBusConnection>(connect(QStringLiteral("watcher")));
         hostBus_ = std::make_unique<QDBusConnection>(connect(QStringLiteral("host")));
         itemBus_ = std::make_unique<QDBusConnection>(connect(QStringLiteral("item")));
@@ -430,6 +431,38 @@ TEST_F(NotifierItemTest, ActivateFromAHostWithoutScreenPlacesTellsNoPlace) {
         if (onScreen) {
             EXPECT_TRUE(anchor.contains(QPoint(8, 14)));
         }
+    }
+}
+
+// A host may send any int32 as the click's place: it is bounded before any arithmetic.
+TEST_F(NotifierItemTest, ExtremePositionsAreBounded) {
+    constexpr int lowest = std::numeric_limits<int>::min();
+    constexpr int highest = std::numeric_limits<int>::max();
+    constexpr int limit = busCoordinateLimit;
+    NotifierItem& item = makeItem();
+    QSignalSpy clicked(&item, &StatusItem::clicked);
+    QSignalSpy menuAsked(&item, &StatusItem::contextMenuRequested);
+    const QString sni = QStringLiteral("org.kde.StatusNotifierItem");
+    const struct {
+        int x, y;
+        QPoint bounded;
+    } cases[] = {
+        {lowest, lowest, {-limit, -limit}},
+        {highest, highest, {limit, limit}},
+        {lowest, highest, {-limit, limit}},
+    };
+    for (const auto& c : cases) {
+        call(NotifierItem::itemPath, sni, QStringLiteral("Activate"), {c.x, c.y});
+        call(NotifierItem::itemPath, sni, QStringLiteral("ContextMenu"), {c.x, c.y});
+    }
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clicked.count() == 3 && menuAsked.count() == 3; }, waitMs));
+    for (int i = 0; i < 3; ++i) {
+        // An icon-sized square around the bounded point, and the menu at its centre.
+        const QRect anchor = clicked.at(i).at(0).toRect();
+        EXPECT_TRUE(anchor.contains(cases[i].bounded)) << i;
+        EXPECT_LE(anchor.width(), 24) << i;
+        EXPECT_LE((menuAsked.at(i).at(0).toPoint() - cases[i].bounded).manhattanLength(), 2) << i;
     }
 }
 

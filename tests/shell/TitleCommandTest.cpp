@@ -9,7 +9,6 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
-#include <QStandardPaths>
 #include <QTest>
 
 #include "store/ManualRunLoop.h"
@@ -76,9 +75,7 @@ class TitleCommandTest : public ::testing::Test {
     void SetUp() override {
         qDBusRegisterMetaType<RunMessage>();
         qDBusRegisterMetaType<QList<RunMessage>>();
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            GTEST_SKIP() << "dbus-daemon is not installed";
-        ASSERT_TRUE(bus_.start());
+        ASSERT_TRUE(bus_.start()) << "dbus-daemon (package dbus) did not start";
         app_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("application")));
         reader_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("reader")));
         ASSERT_TRUE(app_->isConnected() && reader_->isConnected());
@@ -142,6 +139,17 @@ TEST_F(TitleCommandTest, FollowPrintsEachChangedTitleOnce) {
     EXPECT_EQ(lines_, (std::vector<std::string>{"CPU 12%   GPU —   ОЗУ 40%   SSD 63%",
                                                 "CPU 13%   GPU —   ОЗУ 40%   SSD 63%",
                                                 "CPU 14%   GPU —   ОЗУ 40%   SSD 63%"}));
+}
+
+// Whoever owns the name may send anything: a terminal or a panel gets no control characters.
+TEST_F(TitleCommandTest, ControlCharactersFromTheBusAreNotPrinted) {
+    exportApplication();
+    application_.setTitle({{"CPU \x1b]0;x\x07", TitleRunStyle::label, TitleColor::secondary},
+                           {"12%\r\n\u009b2J", TitleRunStyle::value, TitleColor::primary}});
+    auto reader = makeReader(*reader_, false, TitleFormat::plain);
+    reader->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines_.size() == 1; }, waitMs));
+    EXPECT_EQ(lines_[0], "CPU ]0;x12%2J");
 }
 
 // No application on the bus, or no bus at all: two samples a second apart.

@@ -19,9 +19,12 @@ helper="zorvik-e2e-unsafe@example.zorvik"
 shots="${ZORVIK_E2E_SHOTS:-}"   # a directory to keep the panel pictures in (docs/ to refresh)
 # shellcheck source=../common.sh
 . "$here/../common.sh"
+# shellcheck source=../gnome-shell.sh
+. "$here/../gnome-shell.sh"
 
 for tool in gnome-shell Xwayland dbus-daemon gdbus gsettings convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+  command -v "$tool" >/dev/null ||
+    { echo "FAIL: $tool is not installed (scripts/deps.sh e2e-gnome-wayland installs it)"; exit 1; }
 done
 [ -x "$zorvik" ] || { echo "no $zorvik"; exit 1; }
 
@@ -50,49 +53,13 @@ e2e_wait 10 test -S "$XDG_RUNTIME_DIR/bus" -a -S "$XDG_RUNTIME_DIR/sysbus" ||
 # Our extension, and the test's helper: the shell's unsafe mode lets this bus's callers use
 # Eval and Screenshot.
 "$repo/scripts/install-gnome-extension.sh" "$build" >/dev/null
-# GNOME Shell 45 and later load only ES modules, earlier ones only the older form.
-shell_major=$(gnome-shell --version | grep -o '[0-9]*' | head -n 1)
-hd=$XDG_DATA_HOME/gnome-shell/extensions/$helper
-mkdir -p "$hd"
-if [ "${shell_major:-0}" -ge 45 ]; then
-  versions='"45", "46", "47", "48", "49"'
-  cat >"$hd/extension.js" <<'EOF'
-import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
-export default class UnsafeModeExtension extends Extension {
-    enable() { global.context.unsafe_mode = true; }
-    disable() { global.context.unsafe_mode = false; }
-}
-EOF
-else
-  versions='"43", "44"'
-  cat >"$hd/extension.js" <<'EOF'
-function init() {
-    return {
-        enable() { global.context.unsafe_mode = true; },
-        disable() { global.context.unsafe_mode = false; },
-    };
-}
-EOF
-fi
-cat >"$hd/metadata.json" <<EOF
-{"uuid": "$helper", "name": "Unsafe mode for Zorvik's tests", "description": "Test only.",
- "shell-version": [$versions]}
-EOF
+gnome_unsafe_helper "$helper"
 gsettings set org.gnome.shell enabled-extensions "['$uuid', '$helper']"
 gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
 
 width=1280 height=800
 e2e_start shell gnome-shell --wayland --headless --virtual-monitor "${width}x${height}" --sm-disable
 
-# shell_eval JS: the value of JS in the shell, as JSON; fails if the call fails.
-shell_eval() {
-  local reply
-  reply=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-    --method org.gnome.Shell.Eval "$1" 2>/dev/null) || return 1
-  [[ "$reply" == "(true, '"* ]] || return 1
-  reply=${reply#"(true, '"}
-  printf '%s\n' "${reply%"')"}"
-}
 unsafe() { [ "$(shell_eval 'global.context.unsafe_mode')" = true ]; }
 if ! e2e_wait 90 unsafe; then
   echo "the shell did not come up:"; tail -n 20 "$W/shell.log"; exit 1

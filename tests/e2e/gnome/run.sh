@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Zorvik in a real GNOME Shell (X11 on Xvfb): with our shell extension (the coloured title in
-# the top bar, the panel under it on a click, the menu's about window), with Debian's
+# the top bar, the panel under it on a click, the menu's about window; a stand-in application
+# that sends hostile titles and bursts of them changes nothing it must not), with Debian's
 # AppIndicator extension alone (figures in the top bar, nothing in the shell's log), and
 # with neither (the title strip window). Usage: tests/e2e/gnome/run.sh BUILD_DIR
 set -euo pipefail
@@ -10,10 +11,16 @@ build="$(cd "${1:?build directory}" && pwd)"
 zorvik="$build/src/zorvik"
 uuid=zorvik@example.zorvik
 indicators=ubuntu-appindicators@ubuntu.com
+helper=zorvik-e2e-unsafe@example.zorvik   # the shell's Eval for this test's readbacks
 shots="${ZORVIK_E2E_SHOTS:-}"   # where to keep the top bar pictures (docs/ to refresh them)
 
-for tool in gnome-shell Xvfb dbus-daemon gdbus gsettings xdotool xwininfo import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+# shellcheck source=../gnome-shell.sh
+. "$here/../gnome-shell.sh"
+
+for tool in gnome-shell Xvfb dbus-daemon gdbus gsettings xdotool xwininfo import convert unshare \
+  gjs; do
+  command -v "$tool" >/dev/null ||
+    { echo "FAIL: $tool is not installed (scripts/deps.sh e2e-gnome installs it)"; exit 1; }
 done
 [ -x "$zorvik" ] || { echo "no $zorvik"; exit 1; }
 
@@ -61,31 +68,31 @@ pids+=("$(dbus-daemon --config-file=/usr/share/dbus-1/session.conf --fork \
 
 # Figures for the title: a private mount namespace where the memory file says 95 % in use
 # and one graphics card reports 80 % busy (ОЗУ red, GPU orange); the rest is the machine's.
+# Root makes it directly; anyone else in a user namespace of their own, as the same user.
 fixture="$W/fixture"
 mkdir -p "$fixture"
 printf 'MemTotal:       1000000 kB\nMemFree:          20000 kB\nMemAvailable:     50000 kB\n' \
   >"$fixture/meminfo"
-if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
-  fixture_ok=1
+if [ "$(id -u)" = 0 ]; then
+  namespace=(unshare -m --propagation unchanged)
 else
-  fixture_ok=0
-  echo "note: not root or no mount namespaces here: the colour checks use the machine's figures"
+  namespace=(unshare -U --map-current-user --keep-caps -m --propagation unchanged)
 fi
+# In the namespace: the fixture's figures mounted, then the command given (in the same process).
+# (Inside a chroot / is no mount point and cannot be made private: /proc and /sys, which the
+# fixture covers, are made private in the new namespace, so nothing reaches the host.)
+fixture_script='
+  mount --make-rprivate /proc && mount --make-rprivate /sys &&
+  mount --bind "$1/meminfo" /proc/meminfo &&
+  mount -t tmpfs fixture /sys/class &&
+  mkdir -p /sys/class/drm/card0/device &&
+  echo 80 >/sys/class/drm/card0/device/gpu_busy_percent &&
+  shift && exec "$@"'
+"${namespace[@]}" sh -c "$fixture_script" sh "$fixture" grep -q 'MemAvailable: *50000 kB' \
+  /proc/meminfo || { echo "FAIL: cannot make the figures' fixture (${namespace[*]})"; exit 1; }
 zorvik_pid=""
 start_zorvik() {
-  if [ "$fixture_ok" = 1 ]; then
-    # (Inside a chroot / is no mount point and cannot be made private: /proc and /sys, which
-    # the fixture covers, are made private in the new namespace, so nothing reaches the host.)
-    unshare -m --propagation unchanged sh -c '
-      mount --make-rprivate /proc && mount --make-rprivate /sys &&
-      mount --bind "$1/meminfo" /proc/meminfo &&
-      mount -t tmpfs fixture /sys/class &&
-      mkdir -p /sys/class/drm/card0/device &&
-      echo 80 >/sys/class/drm/card0/device/gpu_busy_percent &&
-      exec "$2"' sh "$fixture" "$zorvik" >"$W/zorvik.log" 2>&1 &
-  else
-    "$zorvik" >"$W/zorvik.log" 2>&1 &
-  fi
+  "${namespace[@]}" sh -c "$fixture_script" sh "$fixture" "$zorvik" >"$W/zorvik.log" 2>&1 &
   zorvik_pid=$!
   pids+=("$zorvik_pid")
 }
@@ -168,7 +175,8 @@ bar_region="$((1280 - right))x${bar}+${right}+0"
 
 # ---- 1. Our extension ----------------------------------------------------------------------
 "$repo/scripts/install-gnome-extension.sh" "$build" >/dev/null
-start_shell extension "$uuid"
+gnome_unsafe_helper "$helper"
+start_shell extension "$uuid" "$helper"
 state=$(extension_state "$uuid")
 [ "$state" = "1.0" ] || [ "$state" = "1" ] && ok "extension enabled (state $state)" ||
   fail "extension state is '$state', not enabled: $(grep -i zorvik "$shell_log" | head -3)"
@@ -180,10 +188,8 @@ shot extension
 orange=$(count_colour "$W/shots/extension.png" "$bar_region" '#ff9f0a' 12%)
 red=$(count_colour "$W/shots/extension.png" "$bar_region" '#ff453a' 12%)
 echo "title: $(zorvik_call GetTitle | head -c 300)"
-if [ "$fixture_ok" = 1 ]; then
-  [ "$orange" -gt 15 ] && ok "orange value in the top bar ($orange px)" || fail "no orange value ($orange px)"
-  [ "$red" -gt 15 ] && ok "red value in the top bar ($red px)" || fail "no red value ($red px)"
-fi
+[ "$orange" -gt 15 ] && ok "orange value in the top bar ($orange px)" || fail "no orange value ($orange px)"
+[ "$red" -gt 15 ] && ok "red value in the top bar ($red px)" || fail "no red value ($red px)"
 # The title: what changed in the top bar since the application started.
 changed=$(convert "$W/shots/extension-before.png" "$W/shots/extension.png" -crop "$bar_region" \
   +repage -compose difference -composite -threshold 8% -format '%@' info: 2>/dev/null || true)
@@ -198,17 +204,27 @@ fi
 xdotool search --onlyvisible --name '^CPU ' >/dev/null 2>&1 && fail "the strip window is shown too" ||
   ok "no strip window while the extension shows the title"
 
-# The title keeps its place while the figures change.
-lefts=""
+# The title keeps its place while the figures change. Each frame must show a title: frames
+# without one would all give the same (empty) box.
+lefts="" untitled=""
 for i in 1 2 3 4 5; do
   sleep 1.1
   shot "steady-$i"
   box=$(convert "$W/shots/extension-before.png" "$W/shots/steady-$i.png" -crop "$bar_region" \
-    +repage -compose difference -composite -threshold 8% -format '%@' info: 2>/dev/null)
-  lefts="$lefts ${box#*+}"
+    +repage -compose difference -composite -threshold 8% -format '%@' info: 2>/dev/null || true)
+  if [[ "$box" =~ ^([0-9]+)x[0-9]+\+([0-9]+)\+[0-9]+$ ]] && [ "${BASH_REMATCH[1]}" -gt 150 ]; then
+    lefts="$lefts ${BASH_REMATCH[2]}"
+  else
+    untitled="$untitled $i:${box:-none}"
+  fi
 done
-[ "$(echo $lefts | tr ' ' '\n' | cut -d+ -f1 | sort -u | wc -l)" = 1 ] &&
-  ok "the title's left edge stays put over 5 s ($lefts)" || fail "the title moved:$lefts"
+if [ -n "$untitled" ]; then
+  fail "no title in the top bar in frame(s)$untitled"
+elif [ "$(printf '%s\n' $lefts | sort -u | wc -l)" = 1 ]; then
+  ok "the title's left edge stays put over 5 s ($lefts)"
+else
+  fail "the title moved:$lefts"
+fi
 
 # A left click opens the panel under the title.
 cx=$((tx + tw / 2)); cy=$((bar / 2))
@@ -251,12 +267,72 @@ else
 fi
 shot about
 
-# ---- 2. Debian's AppIndicator extension alone --------------------------------------------
+# ---- 1b. A hostile application -----------------------------------------------------------
+# Whoever owns Zorvik's name may send anything. Its GetTitle reply is a string: no title, no
+# labels. Then a title, and signals out of bounds (a string, 5000 runs, a run of 100000
+# characters, roles that are not ours, wrong types): ignored, the title stays. Then a burst of
+# 300 titles: shown at most a few times, the last one at the end. The readbacks use Eval.
+test_call() {
+  gdbus call --session --dest example.zorvik.Zorvik --object-path /example/zorvik/Zorvik \
+    --method "example.zorvik.Test.$1" "${@:2}" >/dev/null || fail "the stand-in's $1 failed"
+}
+# The title as the extension shows it: "LABELS VISIBLE TEXT" (nothing: no button).
+shown_title() {
+  local t
+  t=$(shell_eval 'const b = Main.panel.statusArea.zorvik;
+    b ? `${b._labels.length} ${b.visible} ${b._labels.map(l => l.text).join("")}` : ""') || return 1
+  t=${t#\"}; t=${t%\"}
+  [ -n "$t" ] && echo "$t"
+}
+shown_is() { [ "$(shown_title)" = "$1" ]; }
+no_title() { ! shown_title; }
 stop_zorvik
+wait_for 10 no_title || fail "the title stays after Zorvik quit"
+gjs "$here/hostile-application.js" >"$W/hostile.log" 2>&1 &
+hostile_pid=$!
+pids+=("$hostile_pid")
+wait_for 10 grep -q ready "$W/hostile.log" || fail "the stand-in did not take Zorvik's name"
+log_before=$(wc -l <"$shell_log")
+if wait_for 20 shown_title; then
+  sleep 1
+  t=$(shown_title)
+  [ "$t" = "0 false " ] && ok "a GetTitle reply of the wrong type shows nothing ($t)" ||
+    fail "after a GetTitle reply of the wrong type the extension shows \"$t\""
+  test_call SendTitle "CPU 12%   ОЗУ 40%"
+  wait_for 5 shown_is "7 true CPU 12%   ОЗУ 40%" && ok "a title from the stand-in is shown" ||
+    fail "the stand-in's title is not shown: \"$(shown_title)\""
+  test_call SendHostile
+  sleep 2
+  t=$(shown_title)
+  [ "$t" = "7 true CPU 12%   ОЗУ 40%" ] && ok "hostile titles are ignored ($t)" ||
+    fail "after hostile titles the extension shows \"${t:0:200}\""
+  shell_eval 'const b = Main.panel.statusArea.zorvik, show = b.showTitle.bind(b);
+    globalThis.zorvikE2eShown = 0;
+    b.showTitle = runs => { globalThis.zorvikE2eShown++; show(runs); }; true' >/dev/null
+  test_call SendBurst 300
+  sleep 2
+  shown=$(shell_eval 'globalThis.zorvikE2eShown')
+  t=$(shown_title)
+  [ "$t" = "3 true CPU 299%" ] && [ "${shown:-0}" -ge 1 ] && [ "${shown:-0}" -le 3 ] &&
+    ok "a burst of 300 titles is shown $shown times, ending with the last ($t)" ||
+    fail "a burst of 300 titles was shown ${shown:-?} times, now \"$t\""
+  errors=$(tail -n +$((log_before + 1)) "$shell_log" | grep -iE 'error|exception|critical' || true)
+  [ -z "$errors" ] && ok "nothing in the shell's log from the hostile titles" ||
+    fail "the shell logged: $(echo "$errors" | head -n 3)"
+else
+  fail "the extension made no title for the stand-in application: $(cat "$W/hostile.log")"
+fi
+kill "$hostile_pid" 2>/dev/null || true
+wait "$hostile_pid" 2>/dev/null || true
+wait_for 10 no_title &&
+  ok "the title goes with the stand-in" || fail "the title stays after the stand-in left"
+
+# ---- 2. Debian's AppIndicator extension alone --------------------------------------------
 stop_shell
 start_shell appindicator "$indicators"
 state=$(extension_state "$indicators")
-echo "AppIndicator extension state: $state"
+[ "$state" = "1.0" ] || [ "$state" = "1" ] && ok "AppIndicator extension enabled (state $state)" ||
+  fail "AppIndicator extension state is '$state', not enabled: $(grep -i appindicator "$shell_log" | head -3)"
 shot indicator-before
 start_zorvik
 wait_for 20 zorvik_call GetTitle || fail "the application's interface did not appear"

@@ -19,9 +19,11 @@ shots="${ZORVIK_E2E_SHOTS:-}"   # a directory to keep screenshots in (docs/ when
 
 for tool in sway swaymsg waybar grim Xwayland xdotool dbus-daemon dbus-send cc convert identify python3 \
   pkg-config; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 0; }
+  command -v "$tool" >/dev/null ||
+    { echo "FAIL: $tool is not installed (scripts/deps.sh e2e-sway installs it)"; exit 1; }
 done
-pkg-config --exists wayland-client || { echo "SKIP: no wayland-client headers"; exit 0; }
+pkg-config --exists wayland-client ||
+  { echo "FAIL: no wayland-client headers (scripts/deps.sh e2e-sway installs them)"; exit 1; }
 [ -x "$zorvik" ] || { echo "no $zorvik"; exit 1; }
 
 as=()
