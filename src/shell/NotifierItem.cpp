@@ -334,9 +334,7 @@ QString NotifierItem::labelGuide() {
 }
 
 QString NotifierItem::accessibleDescription() const {
-    QString words = QStringLiteral("Zorvik — загрузка системы");
-    if (hasTitle_) words += QStringLiteral(": ") + plain_.split(QStringLiteral("   ")).join(", ");
-    return words;
+    return QString::fromStdString(accessibleTitle(hasTitle_ ? plain_.toStdString() : ""));
 }
 
 SniToolTip NotifierItem::toolTip() const {
