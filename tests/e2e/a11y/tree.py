@@ -104,8 +104,8 @@ def rows(frame):
 
 
 def buttons(node):
-    return [node.getChildAtIndex(i) for i in range(node.childCount)
-            if node.getChildAtIndex(i).getRoleName() == "push button"]
+    children = [node.getChildAtIndex(i) for i in range(node.childCount)]
+    return [c for c in children if c is not None and role(c) == "push button"]
 
 
 def press(node, action="Press"):
@@ -149,7 +149,7 @@ def cmd_panel(app):
     for row in listed:
         try:
             kill = [b for b in buttons(row) if showing(b)]
-        except GLib.Error:
+        except (GLib.Error, AttributeError):
             continue  # the row went with a refresh
         if "PID " not in row.name or len(kill) != 1 or not kill[0].name.startswith("Завершить «"):
             if not role(row):
