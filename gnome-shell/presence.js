@@ -35,13 +35,15 @@ function titleRuns(parameters) {
         [...text].length <= MAX_RUN_LENGTH && ROLES.includes(role));
     return valid ? runs : null;
 }
+// What screen readers read for the title, followed by its figures.
+const ACCESSIBLE_NAME = 'Zorvik — загрузка системы';
 
 const ZorvikButton = GObject.registerClass(
 class ZorvikButton extends PanelMenu.Button {
     _init(call) {
         super._init(0.5, 'Zorvik', false);
         this._call = call;
-        this.accessible_name = 'Zorvik — загрузка системы';
+        this.accessible_name = ACCESSIBLE_NAME;
         this._box = new St.BoxLayout({style_class: 'zorvik-title', y_align: Clutter.ActorAlign.CENTER});
         this.add_child(this._box);
         this._labels = [];
@@ -88,6 +90,9 @@ class ZorvikButton extends PanelMenu.Button {
             }
         });
         this.visible = runs.length > 0;
+        // "CPU 12%   GPU —" is read as "CPU 12%, GPU —".
+        const figures = runs.map(([text]) => text).join('').trim().split(/ {2,}/).join(', ');
+        this.accessible_name = figures ? `${ACCESSIBLE_NAME}: ${figures}` : ACCESSIBLE_NAME;
     }
 
     // Width of the widest value in the value style, measured once it can be (on stage).
@@ -105,10 +110,21 @@ class ZorvikButton extends PanelMenu.Button {
     }
 
     // The left button opens the application's panel under the title; the right one the menu.
+    // From the keyboard (Ctrl+Alt+Tab to the top bar): Enter or Space opens the panel, with
+    // the keyboard in it, and the Menu key the menu.
     vfunc_event(event) {
         const type = event.type();
-        if (type !== Clutter.EventType.BUTTON_PRESS && type !== Clutter.EventType.TOUCH_BEGIN)
+        if (type === Clutter.EventType.KEY_PRESS) {
+            const symbol = event.get_key_symbol();
+            if (symbol === Clutter.KEY_Menu) {
+                this.menu.toggle();
+                return Clutter.EVENT_STOP;
+            }
+            if (![Clutter.KEY_Return, Clutter.KEY_KP_Enter, Clutter.KEY_space].includes(symbol))
+                return Clutter.EVENT_PROPAGATE;
+        } else if (type !== Clutter.EventType.BUTTON_PRESS && type !== Clutter.EventType.TOUCH_BEGIN) {
             return Clutter.EVENT_PROPAGATE;
+        }
         if (type === Clutter.EventType.BUTTON_PRESS && event.get_button() === Clutter.BUTTON_SECONDARY) {
             this.menu.toggle();
             return Clutter.EVENT_STOP;

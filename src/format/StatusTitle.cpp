@@ -32,4 +32,19 @@ std::string plainTitle(const std::vector<TitleRun>& runs) {
     return text;
 }
 
+std::string accessibleTitle(const std::string& plain) {
+    std::string words = "Zorvik — загрузка системы";
+    if (plain.empty()) return words;
+    words += ": ";
+    // The figures are separated by runs of spaces; each run becomes one ", ".
+    std::size_t i = plain.find_first_not_of(' ');
+    while (i != std::string::npos) {
+        const std::size_t gap = plain.find("  ", i);
+        words += plain.substr(i, gap == std::string::npos ? std::string::npos : gap - i);
+        i = plain.find_first_not_of(' ', gap);
+        if (i != std::string::npos) words += ", ";
+    }
+    return words;
+}
+
 }  // namespace zorvik

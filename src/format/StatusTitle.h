@@ -32,4 +32,8 @@ std::vector<TitleRun> composeStatusTitle(double cpu, std::optional<double> gpu, 
 // The runs' texts joined: the title without styles (tooltips, window titles, labels).
 std::string plainTitle(const std::vector<TitleRun>& runs);
 
+// What screen readers read for the status item: "Zorvik — загрузка системы: CPU 12%, GPU —,
+// ОЗУ 40%, SSD 63%" (the plain title's figures, separated by commas).
+std::string accessibleTitle(const std::string& plain);
+
 }  // namespace zorvik

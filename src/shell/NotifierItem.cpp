@@ -358,9 +358,7 @@ QString NotifierItem::title() const {
 
 QString NotifierItem::accessibleDescription() const {
     if (panelOpen_) return {};
-    QString words = QStringLiteral("Zorvik — загрузка системы");
-    if (hasTitle_) words += QStringLiteral(": ") + plain_.split(QStringLiteral("   ")).join(", ");
-    return words;
+    return QString::fromStdString(accessibleTitle(hasTitle_ ? plain_.toStdString() : ""));
 }
 
 SniToolTip NotifierItem::toolTip() const {

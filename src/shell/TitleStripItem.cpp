@@ -25,13 +25,13 @@ TitleStripWindow::TitleStripWindow(QWidget* parent)
     if (WindowSystem::current().xwayland) setWindowFlag(Qt::X11BypassWindowManagerHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAccessibleName(QStringLiteral("Zorvik — загрузка системы"));
     setTitle(makeStatusTitle(0, std::nullopt, 0, 0));
 }
 
 void TitleStripWindow::setTitle(const StatusTitle& title) {
     title_ = title;
     setWindowTitle(QString::fromStdString(title_.plain));
+    setAccessibleName(QString::fromStdString(accessibleTitle(title_.plain)));
     const QSizeF size = titleSize(title_.runs);
     const QSize wanted(static_cast<int>(std::ceil(size.width() + 2 * stripPadding)),
                        static_cast<int>(stripHeight));

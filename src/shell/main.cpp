@@ -12,6 +12,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppIcon.h"
 #include "shell/AppService.h"
+#include "shell/AppearancePortal.h"
 #include "shell/DisplayCheck.h"
 #include "shell/QtRunLoop.h"
 #include "shell/SessionBus.h"
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("zorvik"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(zorvik::appIcon());
+
+    // The desktop's light or dark preference, where a portal tells it.
+    zorvik::AppearancePortal appearance(QDBusConnection::sessionBus(), zorvik::tk::applyLook);
 
     zorvik::QtRunLoop runLoop;
     zorvik::platform::LinuxHost host;

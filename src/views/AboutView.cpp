@@ -81,11 +81,11 @@ AboutView::AboutView(std::function<void()> onOpenSettings, std::function<void()>
 
     root->addWidget(padded(
         tk::makeLabel(QStringLiteral("Zorvik"), tk::font(24, tk::Weight::bold, tk::Design::rounded),
-                      tk::label(tk::Level::primary)),
+                      tk::Level::primary),
         0, 12, 0, 0));
-    root->addWidget(padded(
-        tk::makeLabel(description, tk::font(11), tk::label(tk::Level::secondary)), 0, 3, 0, 0));
-    version_ = tk::makeLabel(buildVersionLine(), tk::font(10), tk::label(tk::Level::tertiary));
+    root->addWidget(
+        padded(tk::makeLabel(description, tk::font(11), tk::Level::secondary), 0, 3, 0, 0));
+    version_ = tk::makeLabel(buildVersionLine(), tk::font(10), tk::Level::tertiary);
     root->addWidget(padded(version_, 0, 6, 0, 0));
 
     auto* divider = new QWidget;
@@ -98,22 +98,20 @@ AboutView::AboutView(std::function<void()> onOpenSettings, std::function<void()>
     auto* authorLayout = new QVBoxLayout(author);
     authorLayout->setContentsMargins(0, 0, 0, 0);
     authorLayout->setSpacing(7);
-    authorLayout->addWidget(
-        tk::makeLabel(QStringLiteral("Автор: ") + SettingsView::authorName,
-                      tk::font(11.5, tk::Weight::medium), tk::label(tk::Level::primary)),
-        0, Qt::AlignHCenter);
+    authorLayout->addWidget(tk::makeLabel(QStringLiteral("Автор: ") + SettingsView::authorName,
+                                          tk::font(11.5, tk::Weight::medium), tk::Level::primary),
+                            0, Qt::AlignHCenter);
     auto* site = new QHBoxLayout;
     site->setSpacing(4);
     site->addStretch();
-    site->addWidget(
-        new tk::SymbolView(QStringLiteral("globe"), 9, tk::label(tk::Level::secondary)));
+    site->addWidget(new tk::SymbolView(QStringLiteral("globe"), 9, tk::Level::secondary));
     site->addWidget(tk::makeLink(SettingsView::siteText, SettingsView::siteUrl, tk::font(11.5)));
     site->addStretch();
     authorLayout->addLayout(site);
     root->addWidget(author);
 
-    root->addWidget(padded(tk::makeLabel(rightsLine, tk::font(9), tk::label(tk::Level::tertiary)),
-                           0, 14, 0, 0));
+    root->addWidget(
+        padded(tk::makeLabel(rightsLine, tk::font(9), tk::Level::tertiary), 0, 14, 0, 0));
 
     auto* buttons = new QWidget;
     auto* buttonsLayout = new QHBoxLayout(buttons);

@@ -68,6 +68,7 @@ MetricTile::MetricTile(QWidget* parent)
       captionFont_(tk::font(9, tk::Weight::semibold)),
       valueFont_(tk::font(17, tk::Weight::semibold, tk::Design::rounded, true)),
       detailFont_(tk::font(8.5)) {
+    tk::setAccessibleRole(this, QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);
 }
@@ -75,6 +76,7 @@ MetricTile::MetricTile(QWidget* parent)
 void MetricTile::setContent(const TileContent& content) {
     if (content == content_) return;
     content_ = content;
+    setAccessibleName(QString::fromStdString(tileAccessibleName(content_)));
     update();
 }
 

@@ -23,7 +23,8 @@ struct FittedText {
 FittedText fitText(const QString& text, const QFont& font, double width, double minimumScale);
 
 // One load figure of the panel's row of tiles: caption, large value, level bar, detail.
-// Draws no background; takes the width it is given.
+// Draws no background; takes the width it is given. Screen readers read a static text of
+// its caption, value and detail.
 class MetricTile final : public QWidget {
     Q_OBJECT
   public:

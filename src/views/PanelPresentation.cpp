@@ -131,6 +131,30 @@ std::string pidClipboardText(std::int32_t pid) {
     return std::to_string(pid);
 }
 
+std::string tileAccessibleName(const TileContent& tile) {
+    std::string name = tile.title + ":";
+    if (tile.value != "—") name += " " + tile.value + ",";
+    name += " " + tile.detail;
+    return name;
+}
+
+std::string diskAccessibleName(const std::string& read, const std::string& write) {
+    return "Диск: чтение " + read + ", запись " + write;
+}
+
+std::string rowAccessibleName(const ProcInfo& process, SortMode mode) {
+    const RowFigures figures = rowFigures(process, mode);
+    std::string name = process.name + ", " + figures.pid + ", CPU " + figures.cpu;
+    if (figures.second != "—")
+        name += (mode == SortMode::disk ? ", диск " : ", память ") + figures.second;
+    if (figures.systemMarker) name += ", системный";
+    return name;
+}
+
+std::string killButtonName(const std::string& name) {
+    return "Завершить «" + name + "»";
+}
+
 Tint toastBackground(bool isError) {
     return {isError ? ColorRole::red : ColorRole::green, 0.92};
 }

@@ -118,6 +118,19 @@ std::string rowMenuText(RowMenuItem item);
 // Exactly the pid's decimal digits.
 std::string pidClipboardText(std::int32_t pid);
 
+// ---- What screen readers read ---------------------------------------------------------
+
+// "CPU: 25%, 2 ядра"; a value shown as "—" is left out: "GPU: недоступно".
+std::string tileAccessibleName(const TileContent& tile);
+// "Диск: чтение 12 КБ/с, запись 3 МБ/с"
+std::string diskAccessibleName(const std::string& read, const std::string& write);
+// "firefox, PID 1234, CPU 12,3%, память 240 МБ": the row's figures in the order shown, the
+// second one named by the mode ("диск 1,2 МБ/с"), left out when it is "—"; ", системный" for
+// a system process.
+std::string rowAccessibleName(const ProcInfo& process, SortMode mode);
+// "Завершить «firefox»"
+std::string killButtonName(const std::string& name);
+
 // ---- Toast ----------------------------------------------------------------------------
 
 Tint toastBackground(bool isError);

@@ -28,11 +28,14 @@ class DiskActivityLine final : public QWidget {
           labelFont_(tk::font(8.5, tk::Weight::semibold)),
           figureFont_(tk::font(9, tk::Weight::medium, tk::Design::standard, true)) {
         setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(figureFont_).height())));
+        tk::setAccessibleRole(this, QAccessible::StaticText);
     }
     void setSpeeds(const QString& read, const QString& write) {
         if (read == read_ && write == write_) return;
         read_ = read;
         write_ = write;
+        setAccessibleName(
+            QString::fromStdString(diskAccessibleName(read_.toStdString(), write_.toStdString())));
         update();
     }
     const QString& read() const { return read_; }
@@ -74,13 +77,15 @@ class DiskActivityLine final : public QWidget {
 
 namespace {
 
-// A plain button drawn as its text only (the footer's "Монитор активности").
+// A link drawn as its text only (the footer's "Монитор активности"); Tab reaches it.
 class TextButton final : public QAbstractButton {
   public:
     TextButton(const QString& text, const QFont& font, QWidget* parent) : QAbstractButton(parent) {
         setText(text);
         setFont(font);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        tk::setAccessibleRole(this, QAccessible::Link);
+        setAccessibleName(text);
         const QFontMetricsF metrics(font);
         setFixedSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + 1,
                      static_cast<int>(std::ceil(metrics.height())));
@@ -89,9 +94,14 @@ class TextButton final : public QAbstractButton {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setPen(isDown() ? tk::label(tk::Level::secondary) : tk::label(tk::Level::tertiary));
+        painter.setPen(isDown() || hasFocus() ? tk::label(tk::Level::secondary)
+                                              : tk::label(tk::Level::tertiary));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            painter.setPen(QPen(tk::accent(), 1));
+            painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+        }
     }
 };
 
@@ -132,7 +142,7 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
     icon->setPixmap(applicationIcon());
     header->addWidget(icon);
     header->addWidget(tk::makeLabel(QStringLiteral("Zorvik"), tk::font(12.5, tk::Weight::semibold),
-                                    tk::label(tk::Level::primary), this));
+                                    tk::Level::primary, this));
     header->addStretch(1);
     struct HeaderButton {
         const char* symbol;
@@ -146,7 +156,7 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
           HeaderButton{"power", "Завершить Zorvik", "quitButton", &PanelActions::quit}}) {
         auto* button = new tk::SymbolButton(QString::fromUtf8(b.symbol), 11, 22, this);
         button->setObjectName(QString::fromUtf8(b.objectName));
-        button->setSymbolColour(tk::label(tk::Level::secondary));
+        button->setSymbolInk(tk::Level::secondary);
         tk::setHelp(button, QString::fromUtf8(b.help));
         connect(button, &QAbstractButton::clicked, this, [this, action = b.action] {
             if (const auto& callback = actions_.*action) callback();
@@ -184,10 +194,9 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
     footer->setSpacing(5);
     const QFont footerFont = tk::font(9);
     footer->addWidget(new tk::SymbolView(QStringLiteral("xmark.circle.fill"), 8,
-                                         tk::label(tk::Level::tertiary), tk::Weight::regular,
-                                         this));
+                                         tk::Level::tertiary, tk::Weight::regular, this));
     footer->addWidget(tk::makeLabel(QStringLiteral("принудительное завершение"), footerFont,
-                                    tk::label(tk::Level::tertiary), this));
+                                    tk::Level::tertiary, this));
     footer->addStretch(1);
     auto* monitor = new TextButton(QStringLiteral("Монитор активности"), footerFont, this);
     monitor->setObjectName(QStringLiteral("monitorButton"));
@@ -229,6 +238,8 @@ void PanelView::scheduleRefresh() {
 void PanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (stale_) refresh();
+    // The panel takes the keyboard at once: the list, so the arrows reach the rows.
+    processList_->list()->setFocus(Qt::OtherFocusReason);
 }
 
 void PanelView::resizeEvent(QResizeEvent* event) {

@@ -1,15 +1,19 @@
 #include "views/ProcessListView.h"
 
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -31,11 +35,16 @@ class SortChip final : public QAbstractButton {
   public:
     SortChip(SortMode mode, QWidget* parent) : QAbstractButton(parent), mode_(mode) {
         setText(QString::fromUtf8(rawValue(mode).data(), rawValue(mode).size()));
-        setFocusPolicy(Qt::NoFocus);
+        // A radio button for screen readers and the keyboard: Tab stops at the checked chip,
+        // Left/Right move to a neighbour and check it.
+        setCheckable(true);
+        setAutoExclusive(true);
         setCurrent(SortMode::cpu);
     }
 
     void setCurrent(SortMode current) {
+        setChecked(mode_ == current);
+        setFocusPolicy(mode_ == current ? Qt::TabFocus : Qt::NoFocus);
         const ChipStyle style = chipStyle(mode_, current);
         if (style == style_ && !font_.family().isEmpty()) return;
         style_ = style;
@@ -58,6 +67,7 @@ class SortChip final : public QAbstractButton {
         painter.setPen(roleColor(style_.text));
         painter.setFont(font_);
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) tk::drawFocusRing(painter, QRectF(rect()), 5.5);
     }
 
   private:
@@ -70,6 +80,8 @@ class SortChip final : public QAbstractButton {
 class SortControl final : public QWidget {
   public:
     explicit SortControl(QWidget* parent) : QWidget(parent) {
+        tk::setAccessibleRole(this, QAccessible::Grouping);
+        setAccessibleName(QStringLiteral("Сортировка"));
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(2, 2, 2, 2);
         layout->setSpacing(1);
@@ -125,6 +137,8 @@ class ColumnHeader final : public QWidget {
 class EmptyState final : public QWidget {
   public:
     explicit EmptyState(QWidget* parent) : QWidget(parent), font_(tk::font(10)) {
+        tk::setAccessibleRole(this, QAccessible::StaticText);
+        setAccessibleName(text());
         timer_.setInterval(80);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
             step_ = (step_ + 1) % 12;
@@ -203,7 +217,7 @@ ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
     auto* heading = new QHBoxLayout();
     heading->setContentsMargins(14, 12, 14, 8);
     heading->addWidget(tk::makeLabel(QStringLiteral("Процессы"), tk::font(12, tk::Weight::semibold),
-                                     tk::label(tk::Level::primary), this));
+                                     tk::Level::primary, this));
     heading->addStretch(1);
     auto* sortControl = new SortControl(this);
     for (const SortMode mode : allSortModes) {
@@ -211,6 +225,10 @@ ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
         sortControl->layout()->addWidget(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, mode] {
             if (onSort) onSort(mode);
+        });
+        // Checked another way (a screen reader's toggle action): the same as a press.
+        connect(chip, &QAbstractButton::toggled, this, [this, mode](bool checked) {
+            if (checked && mode != mode_ && onSort) onSort(mode);
         });
         chips_.push_back(chip);
     }
@@ -227,9 +245,14 @@ ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setWidgetResizable(true);
+    scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->viewport()->setAutoFillBackground(false);
     canvas_ = new RowsCanvas();
     canvas_->setAutoFillBackground(false);
+    canvas_->setFocusPolicy(Qt::TabFocus);
+    tk::setAccessibleRole(canvas_, QAccessible::List);
+    canvas_->setAccessibleName(QStringLiteral("Процессы"));
+    canvas_->installEventFilter(this);
     canvas_->onResize = [this] { layoutRows(); };
     scrollArea_->setWidget(canvas_);
     column->addWidget(scrollArea_);
@@ -307,6 +330,7 @@ void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMod
     }
     order_ = std::move(order);
     layoutRows();
+    updateSelection();
 }
 
 void ProcessListView::layoutRows() {
@@ -355,10 +379,146 @@ void ProcessListView::hideEvent(QHideEvent* event) {
 }
 
 bool ProcessListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvas_) {
+        switch (event->type()) {
+            case QEvent::FocusIn:
+                ringShown_ = static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason ||
+                             static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason;
+                updateSelection();
+                break;
+            case QEvent::FocusOut:
+                updateSelection();
+                break;
+            case QEvent::KeyPress:
+                if (handleListKey(static_cast<QKeyEvent*>(event))) return true;
+                break;
+            case QEvent::ContextMenu:
+                if (static_cast<QContextMenuEvent*>(event)->reason() ==
+                    QContextMenuEvent::Keyboard) {
+                    openRowMenu(selectedRow());
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     // The pointer crossed a row's edge: Qt's own idea of which row that was may be stale
     // after the rows moved, so the highlight is worked out again from where the pointer is.
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) updateHover();
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget* ProcessListView::list() const {
+    return canvas_;
+}
+
+int ProcessListView::selectedIndex() const {
+    if (!selectedPid_) return -1;
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        if (order_[i]->process().pid == *selectedPid_) return static_cast<int>(i);
+    return -1;
+}
+
+ProcessRow* ProcessListView::selectedRow() const {
+    const int index = selectedIndex();
+    return index < 0 ? nullptr : order_[static_cast<std::size_t>(index)];
+}
+
+void ProcessListView::select(int index) {
+    if (order_.empty()) return;
+    index = std::clamp(index, 0, static_cast<int>(order_.size()) - 1);
+    ProcessRow* previous = selectedRow();
+    ProcessRow* row = order_[static_cast<std::size_t>(index)];
+    // A confirmation belongs to the row it was asked on: moving away cancels it.
+    if (previous && previous != row) previous->setConfirming(false);
+    selectedPid_ = row->process().pid;
+    ringShown_ = true;
+    updateSelection();
+    scrollArea_->ensureWidgetVisible(row, 0, 0);
+}
+
+void ProcessListView::updateSelection() {
+    if (order_.empty()) {
+        selectedPid_.reset();
+    } else if (const int index = selectedIndex(); index >= 0) {
+        selectedPlace_ = index;
+    } else {
+        // Nothing selected yet, or the selected process went: the row now at its place.
+        const int place = std::min(selectedPlace_, static_cast<int>(order_.size()) - 1);
+        selectedPid_ = order_[static_cast<std::size_t>(place)]->process().pid;
+    }
+    const bool focused = canvas_->hasFocus();
+    for (const auto& [pid, row] : rows_) row->setSelected(selectedPid_ == pid, focused, ringShown_);
+}
+
+bool ProcessListView::handleListKey(QKeyEvent* event) {
+    ProcessRow* row = selectedRow();
+    const int index = selectedIndex();
+    const int page =
+        std::max(1, scrollArea_->viewport()->height() / (ProcessRow::rowHeight + rowSpacing));
+    if (event->matches(QKeySequence::Copy)) {
+        if (row) copyPid(row->process().pid);
+        return true;
+    }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        openRowMenu(row);
+        return true;
+    }
+    if (event->modifiers() & ~Qt::KeypadModifier) return false;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            select(index - 1);
+            return true;
+        case Qt::Key_Down:
+            select(index + 1);
+            return true;
+        case Qt::Key_PageUp:
+            select(index - page);
+            return true;
+        case Qt::Key_PageDown:
+            select(index + page);
+            return true;
+        case Qt::Key_Home:
+            select(0);
+            return true;
+        case Qt::Key_End:
+            select(static_cast<int>(order_.size()) - 1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!row) return true;
+            ringShown_ = true;
+            updateSelection();
+            if (row->isConfirming()) {
+                row->confirm();
+            } else {
+                row->setConfirming(true);
+            }
+            return true;
+        case Qt::Key_Delete:
+            ringShown_ = true;
+            updateSelection();
+            if (row) row->setConfirming(true);
+            return true;
+        case Qt::Key_Escape:
+            // The first Escape cancels a confirmation; the next one closes the panel.
+            if (row && row->isConfirming()) {
+                row->setConfirming(false);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+void ProcessListView::openRowMenu(ProcessRow* row) {
+    if (!row) return;
+    QMenu* menu = row->makeContextMenu().release();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(row->mapToGlobal(QPoint(row->width() / 3, row->height())));
 }
 
 QAbstractButton* ProcessListView::sortChip(SortMode mode) const {

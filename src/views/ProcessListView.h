@@ -4,12 +4,14 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "processes/ProcInfo.h"
 #include "processes/SortMode.h"
 
+class QKeyEvent;
 class QScrollArea;
 
 namespace zorvik {
@@ -24,6 +26,12 @@ class EmptyState;
 // Rows are kept per pid, so a row's confirmation follows its process. The hover highlight
 // belongs to the place: after every change of the list, a scroll, the pointer crossing a row
 // and the panel opening, exactly the row under the pointer is highlighted, or none.
+//
+// The keyboard: the chips are a group of radio buttons (Left/Right choose); the list is one
+// stop of the Tab chain with a selected row (Up/Down, Home/End, Page Up/Down); Enter or
+// Delete asks the row's confirmation, Enter confirms it and Escape cancels it; the Menu key
+// or Shift+F10 opens the row's menu and Ctrl+C copies its PID. The selected row follows its
+// pid through refreshes; when its process goes, the row now at its place is selected.
 class ProcessListView final : public QWidget {
     Q_OBJECT
   public:
@@ -48,6 +56,9 @@ class ProcessListView final : public QWidget {
     QAbstractButton* sortChip(SortMode mode) const;
     QString secondCaption() const;
     ProcessRow* rowFor(std::int32_t pid) const;
+    // The list's keyboard stop (the rows' parent), and the selected row's process.
+    QWidget* list() const;
+    std::optional<std::int32_t> selectedPid() const { return selectedPid_; }
     std::vector<std::int32_t> rowOrder() const;
     bool isShowingEmptyState() const;
     // Where the scanning state sits in the scrolled content.
@@ -64,6 +75,14 @@ class ProcessListView final : public QWidget {
     // Highlights the row under the pointer and no other.
     void updateHover();
     void layoutRows();
+    // Selects the row at `index` of the order (clamped), showing the focus ring.
+    void select(int index);
+    int selectedIndex() const;
+    ProcessRow* selectedRow() const;
+    // Tells every row whether it is selected and whether the list has the focus.
+    void updateSelection();
+    bool handleListKey(QKeyEvent* event);
+    void openRowMenu(ProcessRow* row);
 
     SortMode mode_ = SortMode::cpu;
     std::vector<QAbstractButton*> chips_;
@@ -74,6 +93,9 @@ class ProcessListView final : public QWidget {
     std::unordered_map<std::int32_t, ProcessRow*> rows_;
     std::vector<ProcessRow*> order_;
     ProcessRow* hovered_ = nullptr;
+    std::optional<std::int32_t> selectedPid_;
+    int selectedPlace_ = 0;  // where the selected row was, for when its process goes
+    bool ringShown_ = false;
 };
 
 }  // namespace zorvik

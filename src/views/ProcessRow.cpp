@@ -1,5 +1,6 @@
 #include "views/ProcessRow.h"
 
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -61,11 +62,99 @@ void drawTrailing(QPainter& painter, const QRectF& box, const QString& text, con
     tk::drawText(painter, QPointF(box.right() - width, baseline), text, font);
 }
 
+// A button the row draws itself: present for screen readers and their actions, invisible to
+// the pointer and the focus.
+class RowButton final : public QAbstractButton {
+  public:
+    RowButton(const QString& name, QWidget* parent) : QAbstractButton(parent) {
+        setText(name);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// The row for screen readers: a list item, selectable, focused when it is the list's
+// selected row while the list has the keyboard focus.
+class RowAccessible final : public QAccessibleWidget {
+  public:
+    explicit RowAccessible(ProcessRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const auto* row = static_cast<const ProcessRow*>(widget());
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = row->isSelected();
+        s.focused = row->hasListFocus();
+        return s;
+    }
+};
+
+QAccessibleInterface* rowAccessibleFactory(const QString&, QObject* object) {
+    if (auto* row = qobject_cast<ProcessRow*>(object)) return new RowAccessible(row);
+    return nullptr;
+}
+
 }  // namespace
 
 ProcessRow::ProcessRow(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(rowAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setFixedHeight(rowHeight);
     setMouseTracking(true);  // tooltips follow the pointer within the row
+    killButton_ = new RowButton(QString(), this);
+    confirmButton_ = new RowButton(confirmTitle, this);
+    cancelButton_ = new RowButton(cancelTitle, this);
+    connect(killButton_, &QAbstractButton::clicked, this, [this] { setConfirming(true); });
+    connect(confirmButton_, &QAbstractButton::clicked, this, [this] { confirm(); });
+    connect(cancelButton_, &QAbstractButton::clicked, this, [this] { setConfirming(false); });
+    updateAccessibleParts();
+}
+
+void ProcessRow::updateAccessibleParts() {
+    killButton_->setVisible(!confirming_);
+    confirmButton_->setVisible(confirming_);
+    cancelButton_->setVisible(confirming_);
+    killButton_->setGeometry(killButtonRect().toAlignedRect());
+    confirmButton_->setGeometry(confirmButtonRect().toAlignedRect());
+    cancelButton_->setGeometry(cancelButtonRect().toAlignedRect());
+    const QString name = QString::fromStdString(confirming_ ? confirmationQuestion(process_.name)
+                                                            : rowAccessibleName(process_, mode_));
+    if (name != accessibleName()) setAccessibleName(name);
+    const QString killName = QString::fromStdString(killButtonName(process_.name));
+    if (killName != killButton_->text()) {
+        killButton_->setText(killName);
+        killButton_->setAccessibleName(killName);
+    }
+}
+
+void ProcessRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateAccessibleParts();
+}
+
+void ProcessRow::setSelected(bool selected, bool focused, bool ring) {
+    if (selected == selected_ && focused == focused_ && ring == ring_) return;
+    const bool gainsFocus = selected && focused && !hasListFocus();
+    selected_ = selected;
+    focused_ = focused;
+    ring_ = ring;
+    update();
+    if (gainsFocus && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ProcessRow::confirm() {
+    setConfirming(false);
+    // The callback may change the list this row belongs to: call a copy.
+    if (auto onKill = onKill_) onKill();
 }
 
 QSize ProcessRow::sizeHint() const {
@@ -80,6 +169,7 @@ void ProcessRow::setProcess(const ProcInfo& process, SortMode mode, std::functio
     mode_ = mode;
     figures_ = rowFigures(process_, mode_);
     if (pathChanged) icon_ = ProcessIconProvider::shared().icon(process_);
+    updateAccessibleParts();
     update();
 }
 
@@ -92,6 +182,7 @@ void ProcessRow::setHovering(bool hovering) {
 void ProcessRow::setConfirming(bool confirming) {
     if (confirming == confirming_) return;
     confirming_ = confirming;
+    updateAccessibleParts();
     update();
 }
 
@@ -133,7 +224,7 @@ void ProcessRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    if (const Tint background = rowBackground(hovering_, confirming_);
+    if (const Tint background = rowBackground(hovering_ || showsFocusRing(), confirming_);
         background.role != ColorRole::clear)
         tk::fillRoundedRect(painter, QRectF(rect()), 6, roleColor(background));
     if (confirming_) {
@@ -141,6 +232,7 @@ void ProcessRow::paintEvent(QPaintEvent*) {
     } else {
         paintNormal(painter, contentRect());
     }
+    if (showsFocusRing()) tk::drawFocusRing(painter, QRectF(rect()), 6);
 }
 
 void ProcessRow::paintNormal(QPainter& painter, const QRectF& c) {
@@ -251,12 +343,9 @@ void ProcessRow::mouseReleaseEvent(QMouseEvent* event) {
         case Target::cancel:
             setConfirming(false);
             break;
-        case Target::confirm: {
-            setConfirming(false);
-            // The callback may change the list this row belongs to: call a copy.
-            if (auto onKill = onKill_) onKill();
+        case Target::confirm:
+            confirm();
             break;
-        }
         case Target::none:
             break;
     }
@@ -295,11 +384,7 @@ std::unique_ptr<QMenu> ProcessRow::makeContextMenu() {
                 });
                 break;
             case RowMenuItem::copyPid:
-                QObject::connect(action, &QAction::triggered, [pid] {
-                    QClipboard* clipboard = QGuiApplication::clipboard();
-                    clipboard->clear();
-                    clipboard->setText(QString::fromStdString(pidClipboardText(pid)));
-                });
+                QObject::connect(action, &QAction::triggered, [pid] { copyPid(pid); });
                 break;
             case RowMenuItem::reveal:
                 QObject::connect(action, &QAction::triggered,
@@ -317,6 +402,12 @@ void ProcessRow::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = makeContextMenu().release();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+void copyPid(std::int32_t pid) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(QString::fromStdString(pidClipboardText(pid)));
 }
 
 void revealInFileManager(const QString& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QIcon>
 #include <QWidget>
 #include <functional>
@@ -18,6 +19,11 @@ namespace zorvik {
 // turns it into a confirmation line, and only its "Завершить" calls onKill.
 //
 // The list keeps one row per pid, so hovering and confirming survive refreshes and re-sorts.
+//
+// For screen readers the row is a list item named by its figures (its question while it
+// confirms), and its buttons are real buttons: the kill button «Завершить «NAME»», and in the
+// confirmation "Завершить" and "Отмена". They take no pointer input (the row handles that)
+// and no focus (the list's keys do).
 class ProcessRow final : public QWidget {
     Q_OBJECT
   public:
@@ -34,6 +40,20 @@ class ProcessRow final : public QWidget {
     bool isConfirming() const { return confirming_; }
     void setHovering(bool hovering);
     void setConfirming(bool confirming);
+    // Kills: what the confirmation's "Завершить" does.
+    void confirm();
+
+    // The list's selected row; `focused` while the list has the keyboard focus, `ring` while
+    // the focus is shown (drawn as a ring of the accent colour).
+    void setSelected(bool selected, bool focused, bool ring);
+    bool isSelected() const { return selected_; }
+    bool hasListFocus() const { return selected_ && focused_; }
+    bool showsFocusRing() const { return selected_ && focused_ && ring_; }
+
+    // The buttons screen readers see.
+    QAbstractButton* killButton() const { return killButton_; }
+    QAbstractButton* confirmButton() const { return confirmButton_; }
+    QAbstractButton* cancelButton() const { return cancelButton_; }
 
     // Where the buttons are, in row coordinates: the kill button in the normal line, the
     // two answers in the confirmation line.
@@ -51,6 +71,7 @@ class ProcessRow final : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
   private:
@@ -59,6 +80,8 @@ class ProcessRow final : public QWidget {
     void paintNormal(QPainter& painter, const QRectF& content);
     void paintConfirmation(QPainter& painter, const QRectF& content);
     QRectF contentRect() const;
+    // The accessible texts and the buttons' places follow the process and the state.
+    void updateAccessibleParts();
 
     ProcInfo process_;
     SortMode mode_ = SortMode::cpu;
@@ -67,8 +90,17 @@ class ProcessRow final : public QWidget {
     std::function<void()> onKill_;
     bool hovering_ = false;
     bool confirming_ = false;
+    bool selected_ = false;
+    bool focused_ = false;
+    bool ring_ = false;
     Target pressed_ = Target::none;
+    QAbstractButton* killButton_ = nullptr;
+    QAbstractButton* confirmButton_ = nullptr;
+    QAbstractButton* cancelButton_ = nullptr;
 };
+
+// The process's PID on the clipboard, digits only.
+void copyPid(std::int32_t pid);
 
 // Shows the file selected in the desktop's file manager, or opens its folder.
 void revealInFileManager(const QString& path);

@@ -41,10 +41,10 @@ SettingsView::SettingsView(std::function<void()> onOpenAbout, std::function<void
     setting->addWidget(checkbox_);
     auto* explanation = tk::makeLabel(
         QStringLiteral("Zorvik будет автоматически появляться в панели после входа в систему."),
-        tk::font(10.5), tk::label(tk::Level::secondary));
+        tk::font(10.5), tk::Level::secondary);
     explanation->setWordWrap(true);
     setting->addWidget(explanation);
-    errorLine_ = tk::makeLabel(QString(), tk::font(10.5), tk::system(tk::Tint::red));
+    errorLine_ = tk::makeLabel(QString(), tk::font(10.5), tk::Tint::red);
     errorLine_->setWordWrap(true);
     setting->addWidget(errorLine_);
     root->addLayout(setting);
@@ -55,10 +55,10 @@ SettingsView::SettingsView(std::function<void()> onOpenAbout, std::function<void
     auto* author = new QVBoxLayout;
     author->setSpacing(4);
     author->addWidget(tk::makeLabel(QStringLiteral("Автор: ") + authorName, tk::font(10.5),
-                                    tk::label(tk::Level::secondary)));
+                                    tk::Level::secondary));
     auto* site = new QHBoxLayout;
     site->setSpacing(4);
-    site->addWidget(new tk::SymbolView(QStringLiteral("globe"), 9, tk::label(tk::Level::primary)));
+    site->addWidget(new tk::SymbolView(QStringLiteral("globe"), 9, tk::Level::primary));
     site->addWidget(tk::makeLink(siteText, siteUrl, tk::font(10.5)));
     site->addStretch();
     author->addLayout(site);

@@ -31,6 +31,8 @@ ToastView::ToastView(QWidget* parent) : QWidget(parent), font_(tk::font(10, tk::
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    // Screen readers announce an alert when it appears, and read its text as its name.
+    tk::setAccessibleRole(this, QAccessible::AlertMessage);
     hide();
     connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         presence_ = value.toDouble();
@@ -80,6 +82,7 @@ void ToastView::setMessage(const std::optional<StatusMessage>& message, Animatio
 void ToastView::layoutText() {
     lines_.clear();
     const QString text = shown_ ? QString::fromStdString(shown_->text) : QString();
+    setAccessibleName(text);
     QTextLayout layout(text, font_);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

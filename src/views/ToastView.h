@@ -12,6 +12,7 @@ namespace zorvik {
 // The status message floating over the top edge of the panel: white text on a red or green
 // capsule with a shadow. It slides in from the top while fading in, and out the same way,
 // with the curve and duration the store gives for each change. It never takes the mouse.
+// Screen readers see an alert named by the message, announced as it appears.
 class ToastView final : public QWidget {
     Q_OBJECT
   public:

@@ -1,10 +1,13 @@
 #include "views/Toolkit.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QPolygonF>
@@ -188,6 +191,67 @@ QColor system(Tint tint) {
     return system(tint, isDark());
 }
 
+QColor accent(const QPalette& palette) {
+    return system(Tint::blue, isDark(palette));
+}
+QColor accent() {
+    return accent(QGuiApplication::palette());
+}
+
+QColor colour(Ink ink) {
+    if (const auto* level = std::get_if<Level>(&ink)) return label(*level);
+    return system(std::get<Tint>(ink));
+}
+
+// ---- Looks ------------------------------------------------------------------------------
+
+namespace {
+
+// The table of colours both looks come from.
+struct LookColours {
+    QColor window, text, base, alternateBase, button, light, mid, dark, shadow, toolTip;
+};
+
+const LookColours& lookColours(Look look) {
+    static const LookColours light{
+        QColor(242, 242, 242), QColor(0, 0, 0),       QColor(255, 255, 255), QColor(245, 245, 245),
+        QColor(236, 236, 236), QColor(255, 255, 255), QColor(190, 190, 190), QColor(160, 160, 160),
+        QColor(110, 110, 110), QColor(255, 255, 240)};
+    static const LookColours dark{QColor(36, 36, 38), QColor(255, 255, 255), QColor(28, 28, 30),
+                                  QColor(44, 44, 46), QColor(58, 58, 60),    QColor(80, 80, 82),
+                                  QColor(48, 48, 50), QColor(20, 20, 22),    QColor(0, 0, 0),
+                                  QColor(44, 44, 46)};
+    return look == Look::dark ? dark : light;
+}
+
+}  // namespace
+
+QPalette palette(Look look) {
+    const LookColours& c = lookColours(look);
+    const bool dark = look == Look::dark;
+    QPalette p(c.text, c.button, c.light, c.dark, c.mid, c.text, system(Tint::red, dark), c.base,
+               c.window);
+    p.setColor(QPalette::AlternateBase, c.alternateBase);
+    p.setColor(QPalette::Shadow, c.shadow);
+    p.setColor(QPalette::Highlight, system(Tint::blue, dark));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, system(Tint::blue, dark));
+    p.setColor(QPalette::LinkVisited, system(Tint::purple, dark));
+    p.setColor(QPalette::ToolTipBase, c.toolTip);
+    p.setColor(QPalette::ToolTipText, c.text);
+    p.setColor(QPalette::PlaceholderText, withOpacity(c.text, 0.4));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(c.text, 0.35));
+    p.setColor(QPalette::Disabled, QPalette::Text, withOpacity(c.text, 0.35));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(c.text, 0.35));
+    return p;
+}
+
+void applyLook(std::optional<Look> look) {
+    static std::optional<QPalette> platformPalette;
+    if (!platformPalette) platformPalette = QGuiApplication::palette();
+    QApplication::setPalette(look ? palette(*look) : *platformPalette);
+}
+
 // ---- Shapes -----------------------------------------------------------------------------
 
 QPainterPath capsulePath(const QRectF& rect) {
@@ -234,6 +298,15 @@ void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(roundedRectPath(rect, radius), colour);
+    painter.restore();
+}
+
+void drawFocusRing(QPainter& painter, const QRectF& rect, double radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(accent(), 2));
+    painter.drawPath(roundedRectPath(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1)));
     painter.restore();
 }
 
@@ -510,6 +583,7 @@ void onHover(QWidget* widget, std::function<void(bool)> callback) {
 
 void setHelp(QWidget* widget, const QString& text) {
     widget->setToolTip(text);
+    widget->setAccessibleName(text);
 }
 
 void applyShadow(QWidget* widget, const QColor& colour, double blurRadius, QPointF offset) {
@@ -520,21 +594,98 @@ void applyShadow(QWidget* widget, const QColor& colour, double blurRadius, QPoin
     widget->setGraphicsEffect(effect);
 }
 
+// ---- Accessibility ----------------------------------------------------------------------
+
+namespace {
+
+const char* const roleProperty = "zorvikAccessibleRole";
+
+// A widget with a given role; a button among them (a link drawn as text) keeps its press.
+class RoleWidget final : public QAccessibleWidget {
+  public:
+    RoleWidget(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    QString text(QAccessible::Text t) const override {
+        // A static text reads its name as its value too (some readers read only that).
+        if (t == QAccessible::Value && role() == QAccessible::StaticText)
+            return widget()->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (button()) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && button()) return button()->click();
+        QAccessibleWidget::doAction(action);
+    }
+
+  private:
+    QAbstractButton* button() const { return qobject_cast<QAbstractButton*>(widget()); }
+};
+
+QAccessibleInterface* roleFactory(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget) return nullptr;
+    const QVariant role = widget->property(roleProperty);
+    if (!role.isValid()) return nullptr;
+    return new RoleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+}
+
+}  // namespace
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    static const bool installed = [] {
+        QAccessible::installFactory(roleFactory);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(roleProperty, static_cast<int>(role));
+}
+
 // ---- Widgets ----------------------------------------------------------------------------
 
-SymbolView::SymbolView(QString name, double fontSize, QColor colour, Weight weight, QWidget* parent)
-    : QWidget(parent),
-      name_(std::move(name)),
-      fontSize_(fontSize),
-      colour_(std::move(colour)),
-      weight_(weight) {
+namespace {
+
+// Mixes an ink again whenever the application's palette changes (light ↔ dark).
+class InkKeeper final : public QObject {
+  public:
+    InkKeeper(QWidget* widget, Ink ink, std::function<void(const QColor&)> apply)
+        : QObject(widget), ink_(ink), apply_(std::move(apply)) {
+        apply_(colour(ink_));
+        widget->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ApplicationPaletteChange ||
+            event->type() == QEvent::PaletteChange) {
+            const QColor now = colour(ink_);
+            if (now != last_) {
+                last_ = now;
+                apply_(now);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    Ink ink_;
+    std::function<void(const QColor&)> apply_;
+    QColor last_ = colour(ink_);
+};
+
+}  // namespace
+
+SymbolView::SymbolView(QString name, double fontSize, Ink ink, Weight weight, QWidget* parent)
+    : QWidget(parent), name_(std::move(name)), fontSize_(fontSize), ink_(ink), weight_(weight) {
     const int side = static_cast<int>(std::ceil(symbolSide(fontSize_)));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void SymbolView::setColour(const QColor& colour) {
-    colour_ = colour;
+void SymbolView::setInk(Ink ink) {
+    ink_ = ink;
     update();
 }
 
@@ -552,19 +703,18 @@ void SymbolView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const double side = symbolSide(fontSize_);
     const QRectF box((width() - side) / 2, (height() - side) / 2, side, side);
-    drawSymbol(painter, name_.toStdString(), box, colour_, weight_);
+    drawSymbol(painter, name_.toStdString(), box, colour(ink_), weight_);
 }
 
 SymbolButton::SymbolButton(QString name, double symbolFontSize, double diameter, QWidget* parent)
     : QAbstractButton(parent),
       name_(std::move(name)),
       symbolFontSize_(symbolFontSize),
-      diameter_(diameter),
-      symbolColour_(label(Level::secondary)) {
+      diameter_(diameter) {
     const int side = static_cast<int>(std::ceil(diameter_));
     setFixedSize(side, side);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize SymbolButton::sizeHint() const {
@@ -580,7 +730,8 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     const double side = symbolSide(symbolFontSize_);
     const QRectF box(circleRect.center().x() - side / 2, circleRect.center().y() - side / 2, side,
                      side);
-    drawSymbol(painter, name_.toStdString(), box, symbolColour_, weight_);
+    drawSymbol(painter, name_.toStdString(), box, colour(symbolInk_), weight_);
+    if (hasFocus()) drawFocusRing(painter, circleRect, diameter_ / 2);
 }
 
 bool SymbolButton::hitButton(const QPoint& pos) const {
@@ -599,13 +750,15 @@ void Divider::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), primary(0.15 * opacity_, palette()));
 }
 
-QLabel* makeLabel(const QString& text, const QFont& f, const QColor& colour, QWidget* parent) {
+QLabel* makeLabel(const QString& text, const QFont& f, Ink ink, QWidget* parent) {
     auto* widget = new QLabel(text, parent);
     widget->setFont(f);
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
+    new InkKeeper(widget, ink, [widget](const QColor& colour) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        palette.setColor(QPalette::Text, colour);
+        widget->setPalette(palette);
+    });
     widget->setTextFormat(Qt::PlainText);
     return widget;
 }
@@ -616,8 +769,14 @@ QLabel* makeLink(const QString& text, const QString& url, const QFont& f, QWidge
     widget->setTextFormat(Qt::RichText);
     widget->setTextInteractionFlags(Qt::TextBrowserInteraction);
     widget->setOpenExternalLinks(true);
-    widget->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
-                        .arg(url.toHtmlEscaped(), system(Tint::blue).name(), text.toHtmlEscaped()));
+    widget->setFocusPolicy(Qt::TabFocus);
+    setAccessibleRole(widget, QAccessible::Link);
+    widget->setAccessibleName(text);
+    new InkKeeper(widget, Tint::blue, [widget, url, text](const QColor& colour) {
+        widget->setText(
+            QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
+                .arg(url.toHtmlEscaped(), colour.name(), text.toHtmlEscaped()));
+    });
     widget->setCursor(Qt::PointingHandCursor);
     return widget;
 }

@@ -16,6 +16,14 @@
 //             tk::system(tk::Tint::orange)        the system colours, for light/dark themes
 //             tk::primary(0.06)                   the text colour at any opacity
 //             tk::isDark()                        whether the current palette is dark
+//             tk::accent()                        the accent colour (focus rings, links)
+//             tk::Ink                              a level or a tint: a colour that follows
+//                                                  the light or dark look (labels, symbols)
+//   Looks     tk::applyLook(tk::Look::dark)      the application's palette from the table
+//             of colours (tk::palette(look)); std::nullopt returns to the platform's palette
+//   Focus     tk::drawFocusRing(painter, path)   the keyboard focus, in the accent colour
+//   Access    tk::setAccessibleRole(widget, QAccessible::StaticText)   the role screen
+//             readers get for a custom-painted widget (its name is its accessibleName)
 //   Shapes    tk::capsulePath(rect), tk::roundedRectPath(rect, radius) (continuous corners),
 //             tk::fillCapsule / tk::fillRoundedRect / tk::fillCircle on a QPainter.
 //   Symbols   tk::drawSymbol(painter, "gearshape", rect, colour) draws one of the named
@@ -33,6 +41,7 @@
 // Everything runs on the GUI thread. Functions taking no palette read the application's.
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -44,7 +53,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 class QPainter;
@@ -90,6 +101,22 @@ QColor primary(double opacity = 1.0);
 QColor system(Tint tint, bool dark);
 QColor system(Tint tint);
 QColor withOpacity(QColor colour, double opacity);
+// The accent colour: the focus ring, the selected row, links.
+QColor accent(const QPalette& palette);
+QColor accent();
+
+// A colour named by what it is for, so that it follows a change between light and dark.
+using Ink = std::variant<Level, Tint>;
+QColor colour(Ink ink);
+
+// ---- Looks ------------------------------------------------------------------------------
+
+// The two looks of the application, both from the same table of colours.
+enum class Look { light, dark };
+QPalette palette(Look look);
+// Sets the application's palette to the look's; std::nullopt (no preference) returns to the
+// palette the platform gave. Every widget repaints; inks are mixed again.
+void applyLook(std::optional<Look> look);
 
 // ---- Shapes -----------------------------------------------------------------------------
 
@@ -99,6 +126,8 @@ QPainterPath roundedRectPath(const QRectF& rect, double radius);
 void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& colour);
 void fillRoundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& colour);
 void fillCircle(QPainter& painter, const QRectF& rect, const QColor& colour);
+// The keyboard focus around `shape`: a two-pixel ring of the accent colour just inside it.
+void drawFocusRing(QPainter& painter, const QRectF& rect, double radius);
 
 // ---- Symbols ----------------------------------------------------------------------------
 
@@ -124,15 +153,22 @@ void onHover(QWidget* widget, std::function<void(bool)> callback);
 void setHelp(QWidget* widget, const QString& text);
 void applyShadow(QWidget* widget, const QColor& colour, double blurRadius, QPointF offset);
 
+// ---- Accessibility ----------------------------------------------------------------------
+
+// The role a custom-painted widget has for screen readers; its name and description are its
+// accessibleName and accessibleDescription. Set it first, before the name: a name change
+// already makes Qt build (and keep) the widget's interface.
+void setAccessibleRole(QWidget* widget, QAccessible::Role role);
+
 // ---- Widgets ----------------------------------------------------------------------------
 
 // A named symbol at the size a font of `fontSize` gives it.
 class SymbolView final : public QWidget {
     Q_OBJECT
   public:
-    SymbolView(QString name, double fontSize, QColor colour, Weight weight = Weight::regular,
+    SymbolView(QString name, double fontSize, Ink ink, Weight weight = Weight::regular,
                QWidget* parent = nullptr);
-    void setColour(const QColor& colour);
+    void setInk(Ink ink);
     void setSymbol(const QString& name);
     const QString& symbol() const { return name_; }
     QSize sizeHint() const override;
@@ -143,18 +179,19 @@ class SymbolView final : public QWidget {
   private:
     QString name_;
     double fontSize_;
-    QColor colour_;
+    Ink ink_;
     Weight weight_;
 };
 
 // A plain button drawn as a circle of `diameter` filled with the text colour at
-// `backgroundOpacity`, holding a symbol; the hit area is the circle.
+// `backgroundOpacity`, holding a symbol; the hit area is the circle. Reached with Tab, it
+// shows the focus ring; its accessible name is its tooltip (setHelp).
 class SymbolButton final : public QAbstractButton {
     Q_OBJECT
   public:
     SymbolButton(QString name, double symbolFontSize, double diameter, QWidget* parent = nullptr);
-    void setSymbolColour(const QColor& colour) {
-        symbolColour_ = colour;
+    void setSymbolInk(Ink ink) {
+        symbolInk_ = ink;
         update();
     }
     void setBackgroundOpacity(double opacity) {
@@ -177,7 +214,7 @@ class SymbolButton final : public QAbstractButton {
     double symbolFontSize_;
     double diameter_;
     double backgroundOpacity_ = 0.06;
-    QColor symbolColour_;
+    Ink symbolInk_ = Level::secondary;
     Weight weight_ = Weight::medium;
 };
 
@@ -195,10 +232,10 @@ class Divider final : public QWidget {
     double opacity_;
 };
 
-// A label with a font and a fixed text colour.
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour,
-                  QWidget* parent = nullptr);
-// A link that opens `url` with the desktop's default handler.
+// A label with a font and a text colour that follows the look.
+QLabel* makeLabel(const QString& text, const QFont& font, Ink ink, QWidget* parent = nullptr);
+// A link that opens `url` with the desktop's default handler; Tab reaches it and Enter opens
+// it; screen readers get a link.
 QLabel* makeLink(const QString& text, const QString& url, const QFont& font,
                  QWidget* parent = nullptr);
 

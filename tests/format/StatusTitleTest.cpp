@@ -7,6 +7,13 @@
 namespace zorvik {
 namespace {
 
+TEST(StatusTitle, AccessibleTitleReadsTheFiguresAsAList) {
+    EXPECT_EQ(accessibleTitle(plainTitle(composeStatusTitle(12, std::nullopt, 40, 63))),
+              "Zorvik — загрузка системы: CPU 12%, GPU —, ОЗУ 40%, SSD 63%");
+    EXPECT_EQ(accessibleTitle(""), "Zorvik — загрузка системы");
+    EXPECT_EQ(accessibleTitle("  CPU 1%   "), "Zorvik — загрузка системы: CPU 1%");
+}
+
 TEST(StatusTitle, ElevenRunsInOrder) {
     const auto runs = composeStatusTitle(12.4, 80.0, 40.0, 95.0);
     ASSERT_EQ(runs.size(), 11u);

@@ -277,6 +277,64 @@ TEST(RowMenu, Texts) {
     EXPECT_EQ(rowMenuText(reveal), "Показать в файловом менеджере");
 }
 
+// ---- What screen readers read ----------------------------------------------------------
+
+TEST(AccessibleNames, TilesReadLabelValueAndDetail) {
+    EXPECT_EQ(tileAccessibleName({"CPU", "25%", "2 ядра", 25, ColorRole::blue}),
+              "CPU: 25%, 2 ядра");
+    // No graphics card: the tile's dash is not read out.
+    const auto gpu = metricTiles(MetricFigures{})[1];
+    EXPECT_EQ(tileAccessibleName(gpu), "GPU: недоступно");
+    EXPECT_EQ(diskAccessibleName("12 КБ/с", "3 МБ/с"), "Диск: чтение 12 КБ/с, запись 3 МБ/с");
+}
+
+struct RowNameCase {
+    const char* what;
+    SortMode mode;
+    std::optional<std::uint64_t> memory;
+    std::optional<double> disk;
+    bool system;
+    const char* name;
+};
+
+void PrintTo(const RowNameCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class RowAccessibleName : public ::testing::TestWithParam<RowNameCase> {};
+
+TEST_P(RowAccessibleName, FiguresInTheOrderShown) {
+    const auto& c = GetParam();
+    ProcInfo p;
+    p.pid = 4321;
+    p.name = "Web Content";
+    p.cpu = 12.34;
+    p.memory = c.memory;
+    p.diskPerSec = c.disk;
+    p.isSystem = c.system;
+    EXPECT_EQ(rowAccessibleName(p, c.mode), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowAccessibleName,
+    ::testing::Values(RowNameCase{"memory by cpu", SortMode::cpu, 240 * MiB, std::nullopt, false,
+                                  "Web Content, PID 4321, CPU 12,3%, память 240 МБ"},
+                      RowNameCase{"memory by memory", SortMode::memory, 3 * MiB, 2048.0, false,
+                                  "Web Content, PID 4321, CPU 12,3%, память 3 МБ"},
+                      RowNameCase{"disk by disk", SortMode::disk, 3 * MiB, 1.5 * MiB, false,
+                                  "Web Content, PID 4321, CPU 12,3%, диск 1,5 МБ/с"},
+                      RowNameCase{"an idle disk is not read", SortMode::disk, 3 * MiB, 100.0, false,
+                                  "Web Content, PID 4321, CPU 12,3%"},
+                      RowNameCase{"unknown memory is not read", SortMode::cpu, std::nullopt,
+                                  std::nullopt, false, "Web Content, PID 4321, CPU 12,3%"},
+                      RowNameCase{"a system process says so", SortMode::cpu, 3 * MiB, std::nullopt,
+                                  true,
+                                  "Web Content, PID 4321, CPU 12,3%, память 3 МБ, системный"}));
+
+TEST(AccessibleNames, KillButtonNamesItsProcess) {
+    EXPECT_EQ(killButtonName("sleep"), "Завершить «sleep»");
+}
+
 TEST(Toast, CapsuleColourByOutcome) {
     EXPECT_EQ(toastBackground(true), (Tint{ColorRole::red, 0.92}));
     EXPECT_EQ(toastBackground(false), (Tint{ColorRole::green, 0.92}));

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
 #include <QTextDocument>
@@ -272,6 +273,74 @@ TEST_F(ProcessListTest, KillAsksFirstAndOnlyTheConfirmationKills) {
     click(row, QPointF(60, 15));
     EXPECT_FALSE(row->isConfirming());
     EXPECT_EQ(killed.size(), 1u);
+}
+
+// Sends a key to the list's keyboard stop; whether the list took it.
+bool key(ProcessListView& list, int key, Qt::KeyboardModifiers modifiers = {}) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(list.list(), &event);
+    return event.isAccepted();
+}
+
+TEST_F(ProcessListTest, KeyboardMovesTheSelectionAsksConfirmsAndCancels) {
+    list.setContent({proc(1, "a"), proc(2, "b"), proc(3, "c")}, SortMode::cpu);
+    QApplication::setActiveWindow(&list);
+    list.list()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list.list()->hasFocus());
+    EXPECT_EQ(list.selectedPid(), 1);
+    EXPECT_TRUE(list.rowFor(1)->showsFocusRing());  // reached by Tab: the ring shows
+
+    const struct {
+        int key;
+        std::int32_t selected;
+    } moves[] = {{Qt::Key_Down, 2}, {Qt::Key_End, 3}, {Qt::Key_Down, 3},
+                 {Qt::Key_Home, 1}, {Qt::Key_Up, 1},  {Qt::Key_PageDown, 3}};
+    for (const auto& move : moves) {
+        EXPECT_TRUE(key(list, move.key));
+        EXPECT_EQ(list.selectedPid(), move.selected) << move.key;
+        for (std::int32_t pid : {1, 2, 3})
+            EXPECT_EQ(list.rowFor(pid)->hasListFocus(), pid == move.selected);
+    }
+
+    key(list, Qt::Key_Home);
+    EXPECT_TRUE(key(list, Qt::Key_Delete));
+    EXPECT_TRUE(list.rowFor(1)->isConfirming());
+    EXPECT_TRUE(key(list, Qt::Key_Escape));  // the first Escape cancels
+    EXPECT_FALSE(list.rowFor(1)->isConfirming());
+    EXPECT_FALSE(key(list, Qt::Key_Escape));  // the next is the window's (closes the panel)
+    EXPECT_TRUE(key(list, Qt::Key_Return));
+    EXPECT_TRUE(list.rowFor(1)->isConfirming());
+    // Moving away cancels the question; it belongs to its row.
+    key(list, Qt::Key_Down);
+    EXPECT_FALSE(list.rowFor(1)->isConfirming());
+    EXPECT_TRUE(killed.empty());
+    key(list, Qt::Key_Enter);
+    key(list, Qt::Key_Return);
+    EXPECT_EQ(killed, std::vector<std::int32_t>{2});
+}
+
+TEST_F(ProcessListTest, SelectionFollowsItsPidAndFallsToTheRowAtItsPlace) {
+    list.setContent({proc(1, "a"), proc(2, "b"), proc(3, "c")}, SortMode::cpu);
+    key(list, Qt::Key_Down);
+    EXPECT_EQ(list.selectedPid(), 2);
+    list.setContent({proc(3, "c"), proc(1, "a"), proc(2, "b")}, SortMode::cpu);  // re-sorted
+    EXPECT_EQ(list.selectedPid(), 2);
+    EXPECT_TRUE(list.rowFor(2)->isSelected());
+    list.setContent({proc(3, "c"), proc(1, "a")}, SortMode::cpu);  // its process went
+    EXPECT_EQ(list.selectedPid(), 1);
+    list.setContent({}, SortMode::cpu);
+    EXPECT_EQ(list.selectedPid(), std::nullopt);
+    key(list, Qt::Key_Delete);  // nothing to ask
+    list.setContent({proc(5, "e")}, SortMode::cpu);
+    EXPECT_EQ(list.selectedPid(), 5);
+}
+
+TEST_F(ProcessListTest, CtrlCCopiesTheSelectedPid) {
+    list.setContent({proc(10, "a"), proc(4321, "b")}, SortMode::cpu);
+    key(list, Qt::Key_End);
+    QGuiApplication::clipboard()->setText("before");
+    EXPECT_TRUE(key(list, Qt::Key_C, Qt::ControlModifier));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "4321");
 }
 
 TEST_F(ProcessListTest, ConfirmationFollowsItsPidAcrossRefreshesAndDiesWithIt) {

@@ -1,0 +1,177 @@
+// What screen readers get from the panel (through Qt's accessibility interfaces, as the
+// AT-SPI bridge reads them), and the light and dark looks.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusVariant>
+#include <QLabel>
+
+#include "shell/AppearancePortal.h"
+#include "store/ManualRunLoop.h"
+#include "support/FakeHost.h"
+#include "views/MetricTile.h"
+#include "views/PanelView.h"
+#include "views/ProcessListView.h"
+#include "views/ProcessRow.h"
+#include "views/ToastView.h"
+#include "views/Toolkit.h"
+
+namespace zorvik {
+namespace {
+
+QAccessibleInterface* accessible(QObject* object) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);
+    EXPECT_NE(iface, nullptr);
+    return iface;
+}
+
+class AccessibilityTest : public ::testing::Test {
+  protected:
+    testing::FakeHost host;
+    ManualRunLoop loop;
+    std::shared_ptr<MonitorStore> store = MonitorStore::create(host, loop);
+    std::unique_ptr<PanelView> panel = std::make_unique<PanelView>(store, PanelActions{});
+};
+
+TEST_F(AccessibilityTest, TilesAndTheDiskLineAreTextsWithTheirFigures) {
+    panel->show();
+    store->start();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* tile = accessible(panel->tile(i));
+        EXPECT_EQ(tile->role(), QAccessible::StaticText);
+        EXPECT_EQ(tile->text(QAccessible::Name).toStdString(),
+                  tileAccessibleName(panel->tile(i)->content()));
+    }
+    EXPECT_EQ(accessible(panel->tile(1))->text(QAccessible::Name), "GPU: недоступно");
+    bool diskLine = false;
+    for (QWidget* child : panel->findChildren<QWidget*>())
+        diskLine |= child->accessibleName() == "Диск: чтение 0 КБ/с, запись 0 КБ/с" &&
+                    accessible(child)->role() == QAccessible::StaticText;
+    EXPECT_TRUE(diskLine);
+}
+
+TEST_F(AccessibilityTest, HeaderButtonsAreNamedByTheirTooltipsAndTheFooterHasALink) {
+    for (const char* name : {"aboutButton", "settingsButton", "quitButton"}) {
+        auto* button = panel->findChild<QAbstractButton*>(name);
+        QAccessibleInterface* iface = accessible(button);
+        EXPECT_EQ(iface->role(), QAccessible::Button) << name;
+        EXPECT_EQ(iface->text(QAccessible::Name), button->toolTip()) << name;
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << name;
+    }
+    auto* monitor = panel->findChild<QAbstractButton*>("monitorButton");
+    QAccessibleInterface* link = accessible(monitor);
+    EXPECT_EQ(link->role(), QAccessible::Link);
+    EXPECT_EQ(link->text(QAccessible::Name), "Монитор активности");
+    ASSERT_NE(link->actionInterface(), nullptr);
+    EXPECT_TRUE(
+        link->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
+TEST_F(AccessibilityTest, SortChipsAreAGroupOfRadioButtonsWithTheCurrentChecked) {
+    ProcessListView* list = panel->processList();
+    list->setContent({}, SortMode::disk);
+    QAccessibleInterface* group = accessible(list->sortChip(SortMode::cpu)->parent());
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), "Сортировка");
+    EXPECT_EQ(group->childCount(), 3);
+    for (const SortMode mode : allSortModes) {
+        QAccessibleInterface* chip = accessible(list->sortChip(mode));
+        EXPECT_EQ(chip->role(), QAccessible::RadioButton);
+        EXPECT_EQ(chip->state().checked, mode == SortMode::disk);
+        // Tab stops at the checked chip only; the arrows move within the group.
+        EXPECT_EQ(bool(list->sortChip(mode)->focusPolicy() & Qt::TabFocus), mode == SortMode::disk);
+    }
+}
+
+TEST_F(AccessibilityTest, RowsAreListItemsWithANamedKillButtonAndTheConfirmation) {
+    ProcessListView* list = panel->processList();
+    ProcInfo p;
+    p.pid = 4321;
+    p.name = "worker";
+    p.cpu = 12.5;
+    p.memory = 64ull << 20;
+    std::vector<std::int32_t> killed;
+    list->onKill = [&](const ProcInfo& process) { killed.push_back(process.pid); };
+    list->setContent({p}, SortMode::cpu);
+    EXPECT_EQ(accessible(list->list())->role(), QAccessible::List);
+
+    ProcessRow* row = list->rowFor(4321);
+    QAccessibleInterface* item = accessible(row);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->text(QAccessible::Name).toStdString(), rowAccessibleName(p, SortMode::cpu));
+    EXPECT_TRUE(item->state().selected);  // the first row is the list's selection
+    QAccessibleInterface* kill = accessible(row->killButton());
+    EXPECT_EQ(kill->role(), QAccessible::Button);
+    EXPECT_EQ(kill->text(QAccessible::Name), "Завершить «worker»");
+    EXPECT_FALSE(kill->state().invisible);
+    EXPECT_TRUE(accessible(row->confirmButton())->state().invisible);
+
+    // The kill button's press asks; the row reads its question, the answers appear.
+    row->killButton()->click();
+    EXPECT_TRUE(row->isConfirming());
+    EXPECT_EQ(item->text(QAccessible::Name), "Завершить «worker»?");
+    EXPECT_TRUE(kill->state().invisible);
+    EXPECT_EQ(accessible(row->confirmButton())->text(QAccessible::Name), "Завершить");
+    EXPECT_EQ(accessible(row->cancelButton())->text(QAccessible::Name), "Отмена");
+    EXPECT_FALSE(accessible(row->cancelButton())->state().invisible);
+    row->cancelButton()->click();
+    EXPECT_FALSE(row->isConfirming());
+    EXPECT_TRUE(killed.empty());
+    row->killButton()->click();
+    row->confirmButton()->click();
+    EXPECT_EQ(killed, std::vector<std::int32_t>{4321});
+}
+
+TEST_F(AccessibilityTest, TheToastIsAnAlertReadingItsMessage) {
+    panel->show();
+    store->showMessage("«x» завершён", false);
+    QCoreApplication::processEvents();
+    QAccessibleInterface* toast = accessible(panel->toast());
+    EXPECT_EQ(toast->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(toast->text(QAccessible::Name), "«x» завершён");
+    EXPECT_FALSE(toast->state().invisible);
+}
+
+// ---- Light and dark ---------------------------------------------------------------------
+
+TEST(Looks, BothLooksFromOneTableAndLabelsFollowAChange) {
+    const QPalette before = QApplication::palette();
+    EXPECT_TRUE(tk::isDark(tk::palette(tk::Look::dark)));
+    EXPECT_FALSE(tk::isDark(tk::palette(tk::Look::light)));
+    QLabel* label = tk::makeLabel("x", tk::font(10), tk::Level::primary);
+    tk::applyLook(tk::Look::dark);
+    EXPECT_TRUE(tk::isDark());
+    EXPECT_GT(label->palette().color(QPalette::WindowText).lightness(), 200);
+    EXPECT_EQ(tk::accent(), tk::system(tk::Tint::blue, true));
+    tk::applyLook(tk::Look::light);
+    EXPECT_LT(label->palette().color(QPalette::WindowText).lightness(), 60);
+    tk::applyLook(tk::Look::dark);
+    tk::applyLook(std::nullopt);  // no preference: the platform's palette again
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), tk::label(tk::Level::primary));
+    delete label;
+}
+
+TEST(AppearancePortal, ColorSchemeValuesAndTheirLooks) {
+    EXPECT_EQ(lookForColorScheme(1u), tk::Look::dark);
+    EXPECT_EQ(lookForColorScheme(2u), tk::Look::light);
+    EXPECT_EQ(lookForColorScheme(0u), std::nullopt);
+    EXPECT_EQ(lookForColorScheme(7u), std::nullopt);
+    EXPECT_EQ(lookForColorScheme(std::nullopt), std::nullopt);
+
+    const auto wrap = [](QVariant v) { return QVariant::fromValue(QDBusVariant(v)); };
+    EXPECT_EQ(colorSchemeValue(QVariant(1u)), 1u);              // SettingChanged
+    EXPECT_EQ(colorSchemeValue(wrap(wrap(QVariant(2u)))), 2u);  // Read: a variant in a variant
+    EXPECT_EQ(colorSchemeValue(wrap(QVariant("dark"))), std::nullopt);
+    EXPECT_EQ(colorSchemeValue(QVariant(1)), std::nullopt);  // a signed number: not the key's type
+    EXPECT_EQ(colorSchemeValue(QVariant()), std::nullopt);
+    QVariant deep(1u);
+    for (int i = 0; i < 10; ++i) deep = wrap(deep);
+    EXPECT_EQ(colorSchemeValue(deep), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zorvik
