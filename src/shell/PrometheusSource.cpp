@@ -111,10 +111,14 @@ void PrometheusClient::query(const std::string& expression, Done done) {
     // Credentials go to the server named, never on to wherever it redirects.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    QUrlQuery form;
-    form.addQueryItem(QStringLiteral("query"), QString::fromStdString(expression));
-    QNetworkReply* reply =
-        network_.post(request, form.toString(QUrl::FullyEncoded).toUtf8().replace('+', "%2B"));
+    // The same expression every second: encoded once.
+    if (expression != lastExpression_) {
+        QUrlQuery form;
+        form.addQueryItem(QStringLiteral("query"), QString::fromStdString(expression));
+        lastBody_ = form.toString(QUrl::FullyEncoded).toUtf8().replace('+', "%2B");
+        lastExpression_ = expression;
+    }
+    QNetworkReply* reply = network_.post(request, lastBody_);
     connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -46,6 +46,8 @@ class PrometheusClient final : public QObject {
     QNetworkAccessManager network_;
     QUrl endpoint_;
     QByteArray authorization_;
+    std::string lastExpression_;
+    QByteArray lastBody_;
 };
 
 // Another machine's figures from a Prometheus server: one query per reading for all of them.
