@@ -10,19 +10,28 @@ TitleColor loadColor(double value) {
     return TitleColor::primary;  // also for NaN
 }
 
-std::vector<TitleRun> composeStatusTitle(double cpu, std::optional<double> gpu, double ramPercent,
-                                         double ssdPercent) {
+std::vector<TitleRun> composeStatusTitle(std::optional<double> cpu, std::optional<double> gpu,
+                                         std::optional<double> ramPercent,
+                                         std::optional<double> ssdPercent,
+                                         const std::string& machine) {
     std::vector<TitleRun> runs;
-    runs.reserve(11);
-    auto append = [&runs](const char* label, std::string value, double metric) {
-        if (!runs.empty()) runs.push_back({"   ", TitleRunStyle::separator, TitleColor::primary});
+    runs.reserve(13);
+    if (!machine.empty()) {
+        runs.push_back({machine, TitleRunStyle::label, TitleColor::secondary});
+        runs.push_back({"  ", TitleRunStyle::separator, TitleColor::primary});
+    }
+    bool first = true;
+    auto append = [&runs, &first](const char* label, std::optional<double> metric) {
+        if (!first) runs.push_back({"   ", TitleRunStyle::separator, TitleColor::primary});
+        first = false;
         runs.push_back({std::string(label) + " ", TitleRunStyle::label, TitleColor::secondary});
-        runs.push_back({std::move(value), TitleRunStyle::value, loadColor(metric)});
+        runs.push_back({metric ? Fmt::menuPercent(*metric) : "—", TitleRunStyle::value,
+                        loadColor(metric.value_or(0))});
     };
-    append("CPU", Fmt::menuPercent(cpu), cpu);
-    append("GPU", gpu ? Fmt::menuPercent(*gpu) : "—", gpu.value_or(0));
-    append("ОЗУ", Fmt::menuPercent(ramPercent), ramPercent);
-    append("SSD", Fmt::menuPercent(ssdPercent), ssdPercent);
+    append("CPU", cpu);
+    append("GPU", gpu);
+    append("ОЗУ", ramPercent);
+    append("SSD", ssdPercent);
     return runs;
 }
 

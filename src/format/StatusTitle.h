@@ -25,9 +25,12 @@ struct TitleRun {
 // Red from 90, orange from 75 (both inclusive, on the unrounded value), else primary.
 TitleColor loadColor(double value);
 
-// The eleven runs of "CPU 12%   GPU —   ОЗУ 40%   SSD 63%".
-std::vector<TitleRun> composeStatusTitle(double cpu, std::optional<double> gpu, double ramPercent,
-                                         double ssdPercent);
+// The eleven runs of "CPU 12%   GPU —   ОЗУ 40%   SSD 63%"; an absent figure reads "—".
+// With a machine's name, two runs more before them: "web1  CPU 12%   …", the name a label.
+std::vector<TitleRun> composeStatusTitle(std::optional<double> cpu, std::optional<double> gpu,
+                                         std::optional<double> ramPercent,
+                                         std::optional<double> ssdPercent,
+                                         const std::string& machine = {});
 
 // The runs' texts joined: the title without styles (tooltips, window titles, labels).
 std::string plainTitle(const std::vector<TitleRun>& runs);

@@ -67,8 +67,12 @@ double AppDelegate::steadySeconds() {
 
 AppDelegate::AppDelegate(platform::Host& host, RunLoop& runLoop, MediaClock clock,
                          std::function<void()> terminate)
+    : AppDelegate(MonitorStore::create(host, runLoop), std::move(clock), std::move(terminate)) {}
+
+AppDelegate::AppDelegate(std::shared_ptr<MonitorStore> store, MediaClock clock,
+                         std::function<void()> terminate)
     : popover_(std::make_unique<Popover>()),
-      store_(MonitorStore::create(host, runLoop)),
+      store_(std::move(store)),
       clock_(std::move(clock)),
       terminate_(std::move(terminate)) {
     if (!terminate_) terminate_ = [] { QCoreApplication::quit(); };
@@ -209,8 +213,10 @@ void AppDelegate::quit() {
 
 void AppDelegate::updateTitle() {
     if (!statusItem_ && !service_) return;
+    const auto& machine = store_->otherMachine();
     const StatusTitle title =
-        makeStatusTitle(store_->cpu(), store_->gpu(), store_->ramPercent(), store_->ssdPercent());
+        makeStatusTitle(store_->cpu(), store_->gpu(), store_->ramPercent(), store_->ssdPercent(),
+                        machine ? machine->shortName : std::string());
     if (service_) service_->setTitle(title.runs);
     if (statusItem_) statusItem_->setTitle(title);
 }

@@ -37,6 +37,9 @@ class AppDelegate final : public QObject {
     // `host` and `runLoop` outlive the delegate. `terminate` ends the application (quit).
     AppDelegate(platform::Host& host, RunLoop& runLoop, MediaClock clock = steadySeconds,
                 std::function<void()> terminate = {});
+    // The shell of a store made elsewhere (another machine's figures).
+    explicit AppDelegate(std::shared_ptr<MonitorStore> store, MediaClock clock = steadySeconds,
+                         std::function<void()> terminate = {});
     ~AppDelegate() override;
 
     // Launch: status item, popover with the panel, the title callback, the store's start,

@@ -63,7 +63,14 @@ class AppServiceAdaptor final : public QDBusAbstractAdaptor {
     AppService* service_;
 };
 
-AppService::AppService(QDBusConnection bus) : bus_(std::move(bus)) {
+QString AppService::busName(const QString& key) {
+    // A bus name's element may not start with a digit: the key follows a letter.
+    return key.isEmpty() ? QString::fromLatin1(serviceName)
+                         : QString::fromLatin1(serviceName) + QStringLiteral(".m") + key;
+}
+
+AppService::AppService(QDBusConnection bus, QString name)
+    : bus_(std::move(bus)), name_(std::move(name)) {
     static const bool registered = [] {
         qDBusRegisterMetaType<TitleRunMessage>();
         qDBusRegisterMetaType<TitleRunMessageList>();
@@ -77,14 +84,14 @@ AppService::AppService(QDBusConnection bus) : bus_(std::move(bus)) {
     watcher_->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
             &AppService::unregisterPresenter);
-    exported_ = bus_.registerObject(QString::fromLatin1(objectPath), this) &&
-                bus_.registerService(QString::fromLatin1(serviceName));
+    exported_ =
+        bus_.registerObject(QString::fromLatin1(objectPath), this) && bus_.registerService(name_);
     if (!exported_) bus_.unregisterObject(QString::fromLatin1(objectPath));
 }
 
 AppService::~AppService() {
     if (!exported_) return;
-    bus_.unregisterService(QString::fromLatin1(serviceName));
+    bus_.unregisterService(name_);
     bus_.unregisterObject(QString::fromLatin1(objectPath));
 }
 

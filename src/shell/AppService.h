@@ -44,7 +44,11 @@ class AppService final : public QObject, protected QDBusContext {
     static constexpr const char* objectPath = "/example/zorvik/Zorvik";
     static constexpr const char* interfaceName = "example.zorvik.Zorvik1";
 
-    explicit AppService(QDBusConnection bus);
+    // `name`: the bus name to own; another machine's Zorvik owns one of its own (busName).
+    explicit AppService(QDBusConnection bus, QString name = QString::fromLatin1(serviceName));
+
+    // The bus name of the Zorvik that shows the source `key` (an empty key: this machine).
+    static QString busName(const QString& key);
     ~AppService() override;
 
     // False when the bus is missing or the name is another process's.
@@ -71,6 +75,7 @@ class AppService final : public QObject, protected QDBusContext {
 
   private:
     QDBusConnection bus_;
+    QString name_;
     bool exported_ = false;
     AppServiceAdaptor* adaptor_ = nullptr;
     QDBusServiceWatcher* watcher_ = nullptr;

@@ -60,11 +60,25 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
+struct Entry {
+    std::string fileName = "zorvik.desktop";
+    std::vector<std::string> arguments;
+};
+
+Entry& currentEntry() {
+    static Entry entry;
+    return entry;
+}
+
 }  // namespace
+
+void useEntry(std::string fileName, std::vector<std::string> arguments) {
+    currentEntry() = Entry{std::move(fileName), std::move(arguments)};
+}
 
 std::filesystem::path entryPath() {
     const auto base = configHome();
-    return base.empty() ? base : base / "autostart" / "zorvik.desktop";
+    return base.empty() ? base : base / "autostart" / currentEntry().fileName;
 }
 
 std::string withTilde(const std::string& path, const std::string& home) {
@@ -139,13 +153,15 @@ std::string execArgument(const std::string& argument) {
     return escaped;
 }
 
-std::string entryText(const std::string& executable) {
+std::string entryText(const std::string& executable, const std::vector<std::string>& arguments) {
     std::ostringstream text;
     text << "[Desktop Entry]\n"
          << "Type=Application\n"
          << "Name=Zorvik\n"
          << "Comment=Загрузка системы в панели\n"
-         << "Exec=" << execArgument(executable) << "\n"
+         << "Exec=" << execArgument(executable);
+    for (const auto& argument : arguments) text << " " << execArgument(argument);
+    text << "\n"
          << "Icon=zorvik\n"
          << "Terminal=false\n"
          << "X-GNOME-Autostart-enabled=true\n";
@@ -163,12 +179,16 @@ void set(bool enabled) {
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) throw std::system_error(error, "create_directories");
 
-    std::string temporary = (path.parent_path() / ".zorvik.desktop.XXXXXX").string();
+    std::string temporary =
+        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) fail(errno, "mkstemp");
+    const auto& arguments = currentEntry().arguments;
     try {
-        writeAll(fd, entryText(currentExecutable()));
-        if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) fail(errno, "fsync");
+        writeAll(fd, entryText(currentExecutable(), arguments));
+        // Arguments may carry a server's credentials: then only the user may read the entry.
+        if (::fchmod(fd, arguments.empty() ? 0644 : 0600) != 0 || ::fsync(fd) != 0)
+            fail(errno, "fsync");
     } catch (...) {
         ::close(fd);
         ::unlink(temporary.c_str());

@@ -2,12 +2,17 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace zorvik::LaunchAtLogin {
 
 // Launch at login as an XDG autostart entry: $XDG_CONFIG_HOME/autostart/zorvik.desktop
 // (XDG_CONFIG_HOME unset, empty or relative: ~/.config, only for a HOME that is an
 // absolute path to an existing directory).
+
+// Which entry this Zorvik writes: "zorvik.desktop" without arguments unless told otherwise. A
+// Zorvik that shows another machine has an entry of its own that starts it with its arguments.
+void useEntry(std::string fileName, std::vector<std::string> arguments);
 
 // The entry's path; empty when there is no place for it (HOME unset, relative or missing).
 std::filesystem::path entryPath();
@@ -28,8 +33,9 @@ bool isEnabled();
 // there is no place for the entry.
 void set(bool enabled);
 
-// The entry's text for `executable`.
-std::string entryText(const std::string& executable);
+// The entry's text for `executable` with `arguments`.
+std::string entryText(const std::string& executable,
+                      const std::vector<std::string>& arguments = {});
 
 // `argument` as one argument of a desktop entry's Exec line: quoted, with the quote, the
 // backquote, the dollar sign and the backslash escaped, so no path can change what runs.

@@ -44,10 +44,10 @@ void keepToExistingSessionBus() {
     ::setenv("DBUS_SESSION_BUS_ADDRESS", pinned.c_str(), 1);
 }
 
-bool askRunningInstanceToOpenPanel(QDBusConnection bus) {
+bool askRunningInstanceToOpenPanel(QDBusConnection bus, const QString& name) {
     if (!bus.isConnected()) return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(AppService::serviceName), QString::fromLatin1(AppService::objectPath),
+        name, QString::fromLatin1(AppService::objectPath),
         QString::fromLatin1(AppService::interfaceName), QStringLiteral("OpenPanel"));
     call << 0 << 0 << 0 << 0;
     return bus.call(call, QDBus::BlockWithGui, 5000).type() == QDBusMessage::ReplyMessage;

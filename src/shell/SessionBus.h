@@ -22,6 +22,7 @@ void keepToExistingSessionBus();
 
 // Asks a running Zorvik on the session bus to open its panel (no position known). False
 // when there is no bus, no running Zorvik on it, or it did not answer.
-bool askRunningInstanceToOpenPanel(QDBusConnection bus);
+// `name`: the running Zorvik's bus name (AppService::busName).
+bool askRunningInstanceToOpenPanel(QDBusConnection bus, const QString& name);
 
 }  // namespace zorvik

@@ -11,7 +11,9 @@
 
 #include "format/StatusTitle.h"
 #include "platform/linux/LinuxHost.h"
+#include "sampling/PrometheusQuery.h"
 #include "shell/AppService.h"
+#include "shell/PrometheusSource.h"
 #include "shell/QtRunLoop.h"
 #include "store/MonitorStore.h"
 
@@ -122,10 +124,11 @@ void TitleReader::sampleOwn() {
     store_ = sampleStore_();
     MonitorStore* store = store_.get();
     store->onStatusChange = [this, store] {
-        // The first tick has no earlier processor reading to compare with.
-        if (fromApplication_ || store->tickCount() < 2) return;
+        // This machine's first tick has no earlier processor reading to compare with.
+        const auto& machine = store->otherMachine();
+        if (fromApplication_ || (!machine && store->tickCount() < 2)) return;
         print(composeStatusTitle(store->cpu(), store->gpu(), store->ramPercent(),
-                                 store->ssdPercent()));
+                                 store->ssdPercent(), machine ? machine->shortName : ""));
     };
     store->start();
 }
@@ -146,9 +149,20 @@ int runTitleCommand(int argc, char** argv, const CommandLine& line) {
     QCoreApplication app(argc, argv);
     QtRunLoop runLoop;
     platform::LinuxHost host;
+    const bool remote = !line.prometheus.empty();
+    PrometheusClient client(QUrl(QString::fromStdString(line.prometheus)),
+                            PrometheusClient::tokenFromEnvironment());
+    PrometheusSource source(client, line.instance);
     TitleReader reader(
-        TitleReader::sessionBusIfPresent(), line.follow, line.format,
-        [&] { return MonitorStore::create(host, runLoop); },
+        remote ? QDBusConnection(QStringLiteral("zorvik-title-none"))
+               : TitleReader::sessionBusIfPresent(),
+        line.follow, line.format,
+        [&] {
+            return remote
+                       ? MonitorStore::create(host, runLoop, source,
+                                              {line.instance, prometheus::shortName(line.instance)})
+                       : MonitorStore::create(host, runLoop);
+        },
         [](const std::string& text) {
             std::fputs((text + "\n").c_str(), stdout);
             std::fflush(stdout);
@@ -160,6 +174,35 @@ int runTitleCommand(int argc, char** argv, const CommandLine& line) {
     // As the application itself: the store's worker may hold the host; exit without unwinding.
     std::fflush(nullptr);
     std::_Exit(status);
+}
+
+}  // namespace zorvik
+
+namespace zorvik {
+
+int runListCommand(int argc, char** argv, const CommandLine& line) {
+    QCoreApplication app(argc, argv);
+    PrometheusClient client(QUrl(QString::fromStdString(line.prometheus)),
+                            PrometheusClient::tokenFromEnvironment());
+    int status = 1;
+    client.query(prometheus::instancesQuery(), [&](PrometheusClient::Result result, int http) {
+        std::string problem;
+        if (const auto* failure = std::get_if<prometheus::Failure>(&result)) {
+            problem = prometheus::failureText(*failure, http);
+        } else if (const auto names = prometheus::readInstancesReply(std::get<JsonValue>(result))) {
+            for (const auto& name : *names) std::fputs((name + "\n").c_str(), stdout);
+            status = 0;
+        } else {
+            problem = prometheus::failureText(prometheus::Failure::notJson);
+        }
+        if (!problem.empty()) {
+            std::fputs(("zorvik: " + prometheus::withoutCredentials(problem) + "\n").c_str(),
+                       stderr);
+        }
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    return status;
 }
 
 }  // namespace zorvik

@@ -57,7 +57,12 @@ class TitleReader final : public QObject {
     std::string last_;
 };
 
-// Runs the title command of `line`; the process's exit status.
+// Runs the title command of `line`; the process's exit status. Another machine's title comes
+// from its server, never from a running Zorvik.
 int runTitleCommand(int argc, char** argv, const CommandLine& line);
+
+// `--prometheus URL --list`: the server's instances with node exporter data, one a line; 1 and
+// the reason on stderr when the server could not tell.
+int runListCommand(int argc, char** argv, const CommandLine& line);
 
 }  // namespace zorvik

@@ -9,10 +9,11 @@
 
 namespace zorvik {
 
-StatusTitle makeStatusTitle(double cpu, std::optional<double> gpu, double ramPercent,
-                            double ssdPercent) {
+StatusTitle makeStatusTitle(std::optional<double> cpu, std::optional<double> gpu,
+                            std::optional<double> ramPercent, std::optional<double> ssdPercent,
+                            const std::string& machine) {
     StatusTitle title;
-    title.runs = composeStatusTitle(cpu, gpu, ramPercent, ssdPercent);
+    title.runs = composeStatusTitle(cpu, gpu, ramPercent, ssdPercent, machine);
     title.plain = plainTitle(title.runs);
     title.loads = {cpu, gpu, ramPercent, ssdPercent};
     return title;

@@ -22,8 +22,10 @@ struct StatusTitle {
     std::array<std::optional<double>, 4> loads{};
 };
 
-StatusTitle makeStatusTitle(double cpu, std::optional<double> gpu, double ramPercent,
-                            double ssdPercent);
+// An absent figure reads "—" and draws no bar; `machine` names another machine before them.
+StatusTitle makeStatusTitle(std::optional<double> cpu, std::optional<double> gpu,
+                            std::optional<double> ramPercent, std::optional<double> ssdPercent,
+                            const std::string& machine = {});
 
 // The colours a title is drawn in, chosen for the background behind it.
 struct TitlePalette {

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "platform/linux/LinuxHost.h"
+#include "sampling/PrometheusQuery.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppIcon.h"
 #include "shell/AppService.h"
 #include "shell/AppearancePortal.h"
 #include "shell/DisplayCheck.h"
+#include "shell/LaunchAtLogin.h"
+#include "shell/PrometheusSource.h"
 #include "shell/QtRunLoop.h"
 #include "shell/SessionBus.h"
 #include "shell/SingleInstance.h"
@@ -32,6 +35,8 @@ int main(int argc, char** argv) {
             return 2;
         case zorvik::CommandLine::Mode::title:
             return zorvik::runTitleCommand(argc, argv, commandLine);
+        case zorvik::CommandLine::Mode::list:
+            return zorvik::runListCommand(argc, argv, commandLine);
         case zorvik::CommandLine::Mode::help:
             std::fputs(zorvik::helpText().c_str(), stdout);
             return 0;
@@ -50,12 +55,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    zorvik::SingleInstance instance(
-        {}, !environment.waylandDisplay.empty() ? environment.waylandDisplay : environment.display);
+    // One Zorvik per session and source: this machine, or one server's instance.
+    const std::string key = zorvik::sourceKey(commandLine);
+    const std::string display =
+        !environment.waylandDisplay.empty() ? environment.waylandDisplay : environment.display;
+    zorvik::SingleInstance instance({}, key.empty() ? display : display + "-m" + key);
+    const QString busName = zorvik::AppService::busName(QString::fromStdString(key));
     if (!instance.acquired()) {
         // A second start (from the desktop's menu, say): the running Zorvik opens its panel.
         QCoreApplication client(argc, argv);
-        if (!zorvik::askRunningInstanceToOpenPanel(QDBusConnection::sessionBus())) {
+        if (!zorvik::askRunningInstanceToOpenPanel(QDBusConnection::sessionBus(), busName)) {
             std::fputs("Zorvik уже запущен в этом сеансе.\n", stderr);
         }
         return 0;
@@ -81,7 +90,24 @@ int main(int argc, char** argv) {
 
     zorvik::QtRunLoop runLoop;
     zorvik::platform::LinuxHost host;
-    zorvik::AppDelegate delegate(host, runLoop);
+    std::unique_ptr<zorvik::PrometheusClient> prometheus;
+    std::unique_ptr<zorvik::PrometheusSource> remoteSource;
+    std::shared_ptr<zorvik::MonitorStore> store;
+    if (commandLine.prometheus.empty()) {
+        store = zorvik::MonitorStore::create(host, runLoop);
+    } else {
+        prometheus = std::make_unique<zorvik::PrometheusClient>(
+            QUrl(QString::fromStdString(commandLine.prometheus)),
+            zorvik::PrometheusClient::tokenFromEnvironment());
+        remoteSource =
+            std::make_unique<zorvik::PrometheusSource>(*prometheus, commandLine.instance);
+        store = zorvik::MonitorStore::create(
+            host, runLoop, *remoteSource,
+            {commandLine.instance, zorvik::prometheus::shortName(commandLine.instance)});
+        zorvik::LaunchAtLogin::useEntry("zorvik-m" + key + ".desktop",
+                                        zorvik::sourceArguments(commandLine));
+    }
+    zorvik::AppDelegate delegate(store);
 
     bool launched = false;
     zorvik::StatusItemChooser chooser(
@@ -95,7 +121,7 @@ int main(int argc, char** argv) {
         });
     // The application's own interface; a presenter (our GNOME Shell extension) that
     // registers there replaces the status item until it goes.
-    zorvik::AppService service(QDBusConnection::sessionBus());
+    zorvik::AppService service(QDBusConnection::sessionBus(), busName);
     delegate.attachService(service);
     QObject::connect(&service, &zorvik::AppService::presenterChanged, &chooser,
                      &zorvik::StatusItemChooser::setPresenterConnected);

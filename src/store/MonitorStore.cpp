@@ -1,5 +1,6 @@
 #include "store/MonitorStore.h"
 
+#include "sampling/LocalFigureSource.h"
 #include "sampling/Percent.h"
 #include "store/VisibleProcesses.h"
 
@@ -10,17 +11,26 @@
 namespace zorvik {
 
 std::shared_ptr<MonitorStore> MonitorStore::create(platform::Host& host, RunLoop& runLoop) {
-    return std::shared_ptr<MonitorStore>(new MonitorStore(host, runLoop));
+    auto local = std::make_unique<LocalFigureSource>(host);
+    FigureSource& source = *local;
+    return std::shared_ptr<MonitorStore>(
+        new MonitorStore(host, runLoop, std::move(local), source, std::nullopt));
 }
 
-MonitorStore::MonitorStore(platform::Host& host, RunLoop& runLoop)
+std::shared_ptr<MonitorStore> MonitorStore::create(platform::Host& host, RunLoop& runLoop,
+                                                   FigureSource& source, OtherMachine machine) {
+    return std::shared_ptr<MonitorStore>(
+        new MonitorStore(host, runLoop, nullptr, source, std::move(machine)));
+}
+
+MonitorStore::MonitorStore(platform::Host& host, RunLoop& runLoop,
+                           std::unique_ptr<FigureSource> ownSource, FigureSource& source,
+                           std::optional<OtherMachine> machine)
     : host_(host),
       runLoop_(runLoop),
-      cpuSampler_(host),
-      gpuSampler_(host),
-      memorySampler_(host),
-      volumeSampler_(host),
-      diskIOSampler_(host),
+      ownSource_(std::move(ownSource)),
+      source_(source),
+      otherMachine_(std::move(machine)),
       processScanner_(host) {}
 
 MonitorStore::~MonitorStore() = default;
@@ -64,39 +74,48 @@ void MonitorStore::start() {
 }
 
 void MonitorStore::tick() {
-    // CPU.
-    auto cpuSample = cpuSampler_.sample();
-    assign(cpu_, cpuSample.total, StoreProperty::cpu);
-    assign(cpuCores_, std::move(cpuSample.cores), StoreProperty::cpuCores);
+    ++tickCount_;
+    std::weak_ptr<MonitorStore> weak = weak_from_this();
+    source_.read([weak](MachineFigures figures) {
+        if (auto self = weak.lock()) self->publish(std::move(figures));
+    });
+}
 
-    const std::int64_t n = ++tickCount_;
+void MonitorStore::publish(MachineFigures figures) {
+    assign(cpu_, figures.cpu, StoreProperty::cpu);
+    assign(cpuCores_, std::move(figures.cpuCores), StoreProperty::cpuCores);
 
-    // GPU: first tick, then every even one.
-    if (n == 1 || n % 2 == 0) assign(gpu_, gpuSampler_.sample(), StoreProperty::gpu);
+    if (figures.gpuRead) assign(gpu_, figures.gpu, StoreProperty::gpu);
 
-    // Memory: every tick.
-    const auto memory = memorySampler_.sample();
+    const auto memory = figures.memory.value_or(MachineFigures::Memory{});
     assign(ramUsed_, memory.used, StoreProperty::ramUsed);
     assign(ramTotal_, memory.total, StoreProperty::ramTotal);
     assign(ramPercent_,
-           boundedPercent(static_cast<double>(memory.used), static_cast<double>(memory.total)),
+           figures.memory ? std::optional(boundedPercent(static_cast<double>(memory.used),
+                                                         static_cast<double>(memory.total)))
+                          : std::nullopt,
            StoreProperty::ramPercent);
 
-    // Volume: ticks 1, 11, 21, … and while no capacity is known.
-    if (n % 10 == 1 || ssdTotal_ == 0) {
-        const auto volume = volumeSampler_.sample();
+    if (figures.volumeRead) {
+        const auto volume = figures.volume.value_or(MachineFigures::Volume{});
         assign(ssdTotal_, volume.total, StoreProperty::ssdTotal);
         assign(ssdFree_, volume.free, StoreProperty::ssdFree);
         const std::uint64_t used = volume.free < volume.total ? volume.total - volume.free : 0;
         assign(ssdPercent_,
-               boundedPercent(static_cast<double>(used), static_cast<double>(volume.total)),
+               figures.volume ? std::optional(boundedPercent(static_cast<double>(used),
+                                                             static_cast<double>(volume.total)))
+                              : std::nullopt,
                StoreProperty::ssdPercent);
     }
 
-    // Disk throughput: every tick.
-    const auto disk = diskIOSampler_.sample();
-    assign(diskRead_, disk.readPerSec, StoreProperty::diskRead);
-    assign(diskWrite_, disk.writePerSec, StoreProperty::diskWrite);
+    assign(diskRead_, figures.disk ? std::optional(figures.disk->readPerSec) : std::nullopt,
+           StoreProperty::diskRead);
+    assign(diskWrite_, figures.disk ? std::optional(figures.disk->writePerSec) : std::nullopt,
+           StoreProperty::diskWrite);
+
+    if (figures.problem != problem_) {
+        assign(problem_, std::move(figures.problem), StoreProperty::problem);
+    }
 
     if (onStatusChange) onStatusChange();
 }
@@ -104,6 +123,7 @@ void MonitorStore::tick() {
 // ---- Process refresh ---------------------------------------------------------------
 
 void MonitorStore::panelWillOpen() {
+    if (otherMachine_) return;  // its process table is out of reach
     panelOpen_ = true;
     refreshProcesses();
     startProcessTimer();

@@ -12,11 +12,8 @@
 #include "processes/ProcInfo.h"
 #include "processes/ProcessScanner.h"
 #include "processes/SortMode.h"
-#include "sampling/CPUSampler.h"
-#include "sampling/DiskIOSampler.h"
-#include "sampling/GPUSampler.h"
-#include "sampling/MemorySampler.h"
-#include "sampling/VolumeSampler.h"
+#include "sampling/FigureSource.h"
+#include "sampling/MachineFigures.h"
 #include "store/RunLoop.h"
 #include "store/SerialQueue.h"
 #include "store/StatusMessage.h"
@@ -40,6 +37,13 @@ enum class StoreProperty {
     isRefreshingProcesses,
     sortMode,
     message,
+    problem,
+};
+
+// The machine the store shows when it is not this one. Its process table is out of reach.
+struct OtherMachine {
+    std::string name;       // in full, for the panel's header
+    std::string shortName;  // before the figures in the title
 };
 
 // The one model of the application: the latest figures, the process list and the status
@@ -60,24 +64,33 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     static constexpr std::size_t maxVisibleProcesses = 60;
 
     // `host` and `runLoop` must outlive the store and any administrator kill it started.
+    // The figures are this machine's.
     static std::shared_ptr<MonitorStore> create(platform::Host& host, RunLoop& runLoop);
+    // The figures come from `source` (which outlives the store) and show `machine`.
+    static std::shared_ptr<MonitorStore> create(platform::Host& host, RunLoop& runLoop,
+                                                FigureSource& source, OtherMachine machine);
     ~MonitorStore();
 
     MonitorStore(const MonitorStore&) = delete;
     MonitorStore& operator=(const MonitorStore&) = delete;
 
-    // Published properties.
-    double cpu() const { return cpu_; }
+    // Published properties. A figure the source could not read is absent ("—").
+    std::optional<double> cpu() const { return cpu_; }
     const std::vector<double>& cpuCores() const { return cpuCores_; }
     std::optional<double> gpu() const { return gpu_; }
-    double ramPercent() const { return ramPercent_; }
+    std::optional<double> ramPercent() const { return ramPercent_; }
     std::uint64_t ramUsed() const { return ramUsed_; }
     std::uint64_t ramTotal() const { return ramTotal_; }
-    double ssdPercent() const { return ssdPercent_; }
+    std::optional<double> ssdPercent() const { return ssdPercent_; }
     std::uint64_t ssdFree() const { return ssdFree_; }
     std::uint64_t ssdTotal() const { return ssdTotal_; }
-    double diskRead() const { return diskRead_; }
-    double diskWrite() const { return diskWrite_; }
+    std::optional<double> diskRead() const { return diskRead_; }
+    std::optional<double> diskWrite() const { return diskWrite_; }
+    // Why figures are missing, as the panel says it; empty while the source reads well.
+    const std::string& problem() const { return problem_; }
+
+    // The other machine on show, or nothing for this one.
+    const std::optional<OtherMachine>& otherMachine() const { return otherMachine_; }
     const std::vector<ProcInfo>& processes() const { return processes_; }
     bool isRefreshingProcesses() const { return isRefreshingProcesses_; }
     SortMode sortMode() const { return sortMode_; }
@@ -114,13 +127,15 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
   private:
     enum class AdminKillOutcome { killed, cancelled, failed };
 
-    MonitorStore(platform::Host& host, RunLoop& runLoop);
+    MonitorStore(platform::Host& host, RunLoop& runLoop, std::unique_ptr<FigureSource> ownSource,
+                 FigureSource& source, std::optional<OtherMachine> machine);
 
     template <typename T>
     void assign(T& field, T value, StoreProperty property);
     void notify(StoreProperty property);
 
     void tick();
+    void publish(MachineFigures figures);
     void refreshProcesses();
     void startProcessTimer();
     void scheduleRescan();
@@ -131,28 +146,28 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     platform::Host& host_;
     RunLoop& runLoop_;
 
+    std::unique_ptr<FigureSource> ownSource_;
+    FigureSource& source_;
+    std::optional<OtherMachine> otherMachine_;
+
     // Published, in declaration order.
-    double cpu_ = 0;
+    std::optional<double> cpu_ = 0.0;
     std::vector<double> cpuCores_;
     std::optional<double> gpu_;
-    double ramPercent_ = 0;
+    std::optional<double> ramPercent_ = 0.0;
     std::uint64_t ramUsed_ = 0;
     std::uint64_t ramTotal_ = 0;
-    double ssdPercent_ = 0;
+    std::optional<double> ssdPercent_ = 0.0;
     std::uint64_t ssdFree_ = 0;
     std::uint64_t ssdTotal_ = 0;
-    double diskRead_ = 0;
-    double diskWrite_ = 0;
+    std::optional<double> diskRead_ = 0.0;
+    std::optional<double> diskWrite_ = 0.0;
     std::vector<ProcInfo> processes_;
     bool isRefreshingProcesses_ = false;
     SortMode sortMode_ = SortMode::cpu;
     std::optional<StatusMessage> message_;
+    std::string problem_;
 
-    CPUSampler cpuSampler_;
-    GPUSampler gpuSampler_;
-    MemorySampler memorySampler_;
-    VolumeSampler volumeSampler_;
-    DiskIOSampler diskIOSampler_;
     ProcessScanner processScanner_;
     SerialQueue processQueue_;  // after the scanner: destroyed (and joined) before it
     std::shared_ptr<TaskHandle> systemTimer_;

@@ -12,7 +12,7 @@ MetricFigures metricFigures(const MonitorStore& store, long processorsOnline) {
     return MetricFigures{
         .cpu = store.cpu(),
         .coreCount = store.cpuCores().size(),
-        .processorsOnline = processorsOnline,
+        .processorsOnline = store.otherMachine() ? 0 : processorsOnline,
         .gpu = store.gpu(),
         .ramPercent = store.ramPercent(),
         .ramUsed = store.ramUsed(),
@@ -32,16 +32,20 @@ std::string wholePercent(double value) {
 std::array<TileContent, 4> metricTiles(const MetricFigures& f) {
     const long online = std::max(f.processorsOnline, 0L);
     const auto cores = std::max<std::uint64_t>(f.coreCount, static_cast<std::uint64_t>(online));
+    auto percent = [](std::optional<double> value) {
+        return value ? wholePercent(*value) : std::string("—");
+    };
     return {
-        TileContent{"CPU", wholePercent(f.cpu), std::to_string(cores) + " ядер", f.cpu,
-                    ColorRole::blue},
-        TileContent{"GPU", f.gpu ? wholePercent(*f.gpu) : "—", f.gpu ? "нагрузка" : "недоступно",
-                    f.gpu.value_or(0), ColorRole::purple},
-        TileContent{"ОЗУ", wholePercent(f.ramPercent),
-                    Fmt::bytes(f.ramUsed) + " / " + Fmt::bytes(f.ramTotal), f.ramPercent,
-                    ColorRole::green},
-        TileContent{"SSD", wholePercent(f.ssdPercent), Fmt::bytes(f.ssdFree) + " свободно",
-                    f.ssdPercent, ColorRole::orange},
+        TileContent{"CPU", percent(f.cpu), f.cpu ? std::to_string(cores) + " ядер" : "—",
+                    f.cpu.value_or(0), ColorRole::blue},
+        TileContent{"GPU", percent(f.gpu), f.gpu ? "нагрузка" : "недоступно", f.gpu.value_or(0),
+                    ColorRole::purple},
+        TileContent{"ОЗУ", percent(f.ramPercent),
+                    f.ramPercent ? Fmt::bytes(f.ramUsed) + " / " + Fmt::bytes(f.ramTotal) : "—",
+                    f.ramPercent.value_or(0), ColorRole::green},
+        TileContent{"SSD", percent(f.ssdPercent),
+                    f.ssdPercent ? Fmt::bytes(f.ssdFree) + " свободно" : "—",
+                    f.ssdPercent.value_or(0), ColorRole::orange},
     };
 }
 

@@ -30,18 +30,20 @@ struct Tint {
 // ---- Metric tiles ----------------------------------------------------------------------
 
 // The store's figures the tiles are made of, plus the processor count the system reports.
+// An absent figure is unknown: its tile reads "—".
 struct MetricFigures {
-    double cpu = 0;
+    std::optional<double> cpu = 0.0;
     std::size_t coreCount = 0;  // entries of the per-processor list
     long processorsOnline = 0;
     std::optional<double> gpu;
-    double ramPercent = 0;
+    std::optional<double> ramPercent = 0.0;
     std::uint64_t ramUsed = 0;
     std::uint64_t ramTotal = 0;
-    double ssdPercent = 0;
+    std::optional<double> ssdPercent = 0.0;
     std::uint64_t ssdFree = 0;
 };
 
+// `processorsOnline`: this machine's count, for a store that shows this machine.
 MetricFigures metricFigures(const MonitorStore& store, long processorsOnline);
 
 struct TileContent {

@@ -143,6 +143,14 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
     header->addWidget(icon);
     header->addWidget(tk::makeLabel(QStringLiteral("Zorvik"), tk::font(12.5, tk::Weight::semibold),
                                     tk::Level::primary, this));
+    if (const auto& machine = store_->otherMachine()) {
+        auto* name =
+            tk::makeLabel(QString::fromStdString(machine->name), tk::font(11, tk::Weight::regular),
+                          tk::Level::secondary, this);
+        name->setObjectName(QStringLiteral("machineName"));
+        name->setAccessibleName(QStringLiteral("Компьютер: ") + name->text());
+        header->addWidget(name);
+    }
     header->addStretch(1);
     struct HeaderButton {
         const char* symbol;
@@ -179,6 +187,16 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
     disk->addWidget(diskLine_);
     root->addLayout(disk);
 
+    // Why figures read "—": the source's own words, while it has a problem.
+    auto* problemRow = insetRow(new QHBoxLayout(), 14, 6, 14, 0);
+    problemLine_ =
+        tk::makeLabel(QString(), tk::font(10, tk::Weight::medium), tk::Tint::red, this);
+    problemLine_->setObjectName(QStringLiteral("problemLine"));
+    problemLine_->setWordWrap(true);
+    problemLine_->hide();
+    problemRow->addWidget(problemLine_);
+    root->addLayout(problemRow);
+
     auto* divider = insetRow(new QVBoxLayout(), 0, 10, 0, 0);
     divider->addWidget(new tk::Divider(0.5, this));
     root->addLayout(divider);
@@ -187,16 +205,30 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
     processList_->onSort = [this](SortMode mode) { store_->setSortMode(mode); };
     processList_->onKill = [this](const ProcInfo& process) { store_->forceKill(process); };
     root->addWidget(processList_);
+    if (store_->otherMachine()) {
+        processList_->hide();
+        auto* row = insetRow(new QHBoxLayout(), 14, 14, 14, 0);
+        auto* absent =
+            tk::makeLabel(QStringLiteral("Список процессов доступен только для этого компьютера"),
+                          tk::font(11), tk::Level::secondary, this);
+        absent->setObjectName(QStringLiteral("processListAbsent"));
+        absent->setWordWrap(true);
+        absent->setAccessibleName(absent->text());
+        row->addWidget(absent);
+        root->addLayout(row);
+    }
     root->addStretch(1);
 
     // Footer: the kill button's legend and the desktop's process monitor.
     auto* footer = insetRow(new QHBoxLayout(), 14, 9, 14, 9);
     footer->setSpacing(5);
     const QFont footerFont = tk::font(9);
-    footer->addWidget(new tk::SymbolView(QStringLiteral("xmark.circle.fill"), 8,
-                                         tk::Level::tertiary, tk::Weight::regular, this));
-    footer->addWidget(tk::makeLabel(QStringLiteral("принудительное завершение"), footerFont,
-                                    tk::Level::tertiary, this));
+    if (!store_->otherMachine()) {  // the legend of the list's kill buttons
+        footer->addWidget(new tk::SymbolView(QStringLiteral("xmark.circle.fill"), 8,
+                                             tk::Level::tertiary, tk::Weight::regular, this));
+        footer->addWidget(tk::makeLabel(QStringLiteral("принудительное завершение"), footerFont,
+                                        tk::Level::tertiary, this));
+    }
     footer->addStretch(1);
     auto* monitor = new TextButton(QStringLiteral("Монитор активности"), footerFont, this);
     monitor->setObjectName(QStringLiteral("monitorButton"));
@@ -255,10 +287,16 @@ void PanelView::refresh() {
     const auto tiles = metricTiles(metricFigures(store, ::sysconf(_SC_NPROCESSORS_ONLN)));
     for (std::size_t i = 0; i < tiles.size(); ++i) tiles_[i]->setContent(tiles[i]);
 
-    diskLine_->setSpeeds(QString::fromStdString(Fmt::speed(store.diskRead())),
-                         QString::fromStdString(Fmt::speed(store.diskWrite())));
+    auto speed = [](std::optional<double> rate) {
+        return QString::fromStdString(rate ? Fmt::speed(*rate) : "—");
+    };
+    diskLine_->setSpeeds(speed(store.diskRead()), speed(store.diskWrite()));
 
-    processList_->setContent(store.visibleProcesses(), store.sortMode());
+    problemLine_->setText(QString::fromStdString(store.problem()));
+    problemLine_->setAccessibleName(problemLine_->text());
+    problemLine_->setVisible(!store.problem().empty());
+
+    if (!store.otherMachine()) processList_->setContent(store.visibleProcesses(), store.sortMode());
 
     toast_->setMessage(store.message(), store.messageAnimation());
 }
@@ -268,6 +306,9 @@ QString PanelView::diskReadText() const {
 }
 QString PanelView::diskWriteText() const {
     return diskLine_->write();
+}
+QString PanelView::problemText() const {
+    return problemLine_->isHidden() ? QString() : problemLine_->text();
 }
 
 std::optional<QString> firstInstalledMonitor(const std::function<QString(const QString&)>& find) {

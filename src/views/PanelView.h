@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -41,6 +42,8 @@ class PanelView final : public QWidget {
     ToastView* toast() const { return toast_; }
     QString diskReadText() const;
     QString diskWriteText() const;
+    // Why figures are missing; empty and hidden while the source reads well.
+    QString problemText() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +61,7 @@ class PanelView final : public QWidget {
 
     std::array<MetricTile*, 4> tiles_{};
     DiskActivityLine* diskLine_ = nullptr;
+    QLabel* problemLine_ = nullptr;
     ProcessListView* processList_ = nullptr;
     ToastView* toast_ = nullptr;
 };

@@ -132,7 +132,7 @@ Published volumeFiguresOf(platform::Host& host) {
     ManualRunLoop loop;
     auto store = MonitorStore::create(host, loop);
     store->start();
-    return {store->ssdPercent(), store->ssdFree(), store->ssdTotal()};
+    return {store->ssdPercent().value_or(-1), store->ssdFree(), store->ssdTotal()};
 }
 
 TEST(RealMachine, VolumeAgreesWithDf) {

@@ -254,13 +254,14 @@ TEST_F(AppServiceTest, ChooserInstallsThePresenterItemWhileAPresenterIsConnected
 // A second start of Zorvik asks the running one, over this interface, to open its panel.
 TEST_F(AppServiceTest, SecondStartAsksTheRunningInstanceToOpenItsPanel) {
     QSignalSpy panel(service_.get(), &AppService::openPanelRequested);
-    EXPECT_TRUE(askRunningInstanceToOpenPanel(*clientBus_));
+    EXPECT_TRUE(askRunningInstanceToOpenPanel(*clientBus_, AppService::busName({})));
     ASSERT_EQ(panel.count(), 1);
     EXPECT_TRUE(panel.at(0).first().toRect().isEmpty());  // no position known
     // Nobody on the bus: the second start is told so.
     service_.reset();
-    EXPECT_FALSE(askRunningInstanceToOpenPanel(*clientBus_));
-    EXPECT_FALSE(askRunningInstanceToOpenPanel(QDBusConnection(QStringLiteral("no-bus"))));
+    EXPECT_FALSE(askRunningInstanceToOpenPanel(*clientBus_, AppService::busName({})));
+    EXPECT_FALSE(askRunningInstanceToOpenPanel(QDBusConnection(QStringLiteral("no-bus")),
+                                               AppService::busName({})));
 }
 
 TEST(SessionBus, FoundOnlyWhereItIsNeverStarted) {

@@ -68,3 +68,63 @@ TEST(CommandLine, VersionIsTheAboutWindowsVersion) {
 
 }  // namespace
 }  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+TEST(CommandLine, OptionsOfAnotherMachine) {
+    using Mode = CommandLine::Mode;
+    struct Case {
+        std::vector<std::string> arguments;
+        Mode mode;
+        std::string prometheus, instance;
+    };
+    const std::string url = "https://u:p@prom:9090";
+    const Case cases[] = {
+        {{"--prometheus", url, "--instance", "web1:9100"}, Mode::run, url, "web1:9100"},
+        {{"--instance=web1:9100", "--prometheus=" + url}, Mode::run, url, "web1:9100"},
+        {{"--title", "--prometheus", url, "--instance", "w"}, Mode::title, url, "w"},
+        {{"--prometheus", url, "--list"}, Mode::list, url, ""},
+        {{"--list"}, Mode::invalid, "", ""},
+        {{"--prometheus", url}, Mode::invalid, "", ""},
+        {{"--instance", "w"}, Mode::invalid, "", ""},
+        {{"--prometheus", url, "--list", "--instance", "w"}, Mode::invalid, "", ""},
+        {{"--prometheus", url, "--list", "--title"}, Mode::invalid, "", ""},
+        {{"--prometheus", "prom:9090", "--instance", "w"}, Mode::invalid, "", ""},
+        {{"--prometheus", url, "--instance"}, Mode::invalid, "", ""},
+        {{"--prometheus", url, "--instance", ""}, Mode::invalid, "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.arguments) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.mode, c.mode);
+        if (c.mode == Mode::invalid) {
+            EXPECT_EQ(line.error.find("u:p@"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(line.prometheus, c.prometheus);
+        EXPECT_EQ(line.instance, c.instance);
+    }
+    // A mistyped option that holds a URL is echoed without its credentials.
+    EXPECT_EQ(parseCommandLine({"--prometheus-url=https://u:p@h"}).error.find("u:p"),
+              std::string::npos);
+}
+
+TEST(CommandLine, EverySourceHasItsOwnKeyAndArguments) {
+    const auto remote = parseCommandLine({"--prometheus", "https://u:p@h:9090", "--instance", "a"});
+    EXPECT_EQ(sourceKey(parseCommandLine({})), "");
+    EXPECT_EQ(sourceArguments(parseCommandLine({})), std::vector<std::string>{});
+    EXPECT_EQ(sourceKey(remote).size(), 16u);
+    // The same source with other credentials is the same Zorvik; another instance is not.
+    EXPECT_EQ(sourceKey(remote),
+              sourceKey(parseCommandLine({"--prometheus", "https://h:9090", "--instance", "a"})));
+    EXPECT_NE(sourceKey(remote),
+              sourceKey(parseCommandLine({"--prometheus", "https://h:9090", "--instance", "b"})));
+    EXPECT_EQ(sourceArguments(remote),
+              (std::vector<std::string>{"--prometheus", "https://u:p@h:9090", "--instance", "a"}));
+}
+
+}  // namespace
+}  // namespace zorvik

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <system_error>
 
@@ -172,6 +173,34 @@ TEST_F(LaunchAtLoginFiles, ShownDirectoryIsTheAutostartFolderUnderHome) {
     EXPECT_EQ(LaunchAtLogin::shownDirectory(), "~/.config/autostart");
     qputenv("XDG_CONFIG_HOME", "/etc/xdg-elsewhere");
     EXPECT_EQ(LaunchAtLogin::shownDirectory(), "/etc/xdg-elsewhere/autostart");
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+// Another machine's Zorvik: an entry of its own, which starts it with its source's arguments,
+// readable by the user alone (the URL may hold credentials); this machine's entry untouched.
+TEST_F(LaunchAtLoginFiles, AnotherMachinesZorvikHasItsOwnEntryWithItsArguments) {
+    LaunchAtLogin::set(true);
+    LaunchAtLogin::useEntry("zorvik-m0123.desktop",
+                            {"--prometheus", "https://u:p@h:9090/a%20b", "--instance", "w"});
+    LaunchAtLogin::set(true);
+    const QString path = dir_.filePath(QStringLiteral("autostart/zorvik-m0123.desktop"));
+    QFile entry(path);
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("\" \"--prometheus\" \"https://u:p@h:9090/a%%20b\" \"--instance\" \"w\"\n")))
+        << text.toStdString();
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    LaunchAtLogin::set(false);
+    EXPECT_FALSE(QFile::exists(path));
+    LaunchAtLogin::useEntry("zorvik.desktop", {});
+    EXPECT_TRUE(LaunchAtLogin::isEnabled());  // this machine's entry stayed
+    LaunchAtLogin::set(false);
 }
 
 }  // namespace

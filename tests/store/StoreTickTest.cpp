@@ -62,8 +62,8 @@ TEST_F(StoreTick, StartTicksAtOnceWithEveryFigureThenEverySecond) {
     EXPECT_EQ(store->cpuCores().size(), 2u);  // seeded: zeros
     EXPECT_EQ(store->gpu(), 30.0);
     EXPECT_EQ(store->ramUsed(), 200u * 4096);
-    EXPECT_DOUBLE_EQ(store->ramPercent(), 25.0);
-    EXPECT_DOUBLE_EQ(store->ssdPercent(), 75.0);
+    EXPECT_DOUBLE_EQ(store->ramPercent().value_or(-1), 25.0);
+    EXPECT_DOUBLE_EQ(store->ssdPercent().value_or(-1), 75.0);
 
     loop.advance(999ms);
     EXPECT_EQ(store->tickCount(), 1);
@@ -72,7 +72,7 @@ TEST_F(StoreTick, StartTicksAtOnceWithEveryFigureThenEverySecond) {
     EXPECT_EQ(store->tickCount(), 2);
     EXPECT_EQ(statusCalls, 2);
     // Tick-weighted: 100 busy ticks out of 400.
-    EXPECT_DOUBLE_EQ(store->cpu(), 25.0);
+    EXPECT_DOUBLE_EQ(store->cpu().value_or(-1), 25.0);
     EXPECT_EQ(store->cpuCores(), (std::vector<double>{100.0, 0.0}));
     loop.advance(3s);
     EXPECT_EQ(store->tickCount(), 5);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "sampling/FigureSource.h"
+#include "sampling/JsonValue.h"
+#include "sampling/PrometheusQuery.h"
+
+namespace zorvik {
+
+// A Prometheus server's HTTP API as Zorvik asks it: instant queries with the URL's credentials
+// or a bearer token, asynchronous, each within a time limit. Replies come back decoded.
+class PrometheusClient final : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr std::chrono::milliseconds timeLimit{3000};
+    using Result = std::variant<JsonValue, prometheus::Failure>;
+    using Done = std::function<void(Result result, int httpStatus)>;
+
+    // `server`: the server's address, "https://user:password@host:9090/prefix" (credentials
+    // optional). `token`: a bearer token, or empty; it wins over the URL's credentials.
+    PrometheusClient(const QUrl& server, QByteArray token, QObject* parent = nullptr);
+
+    // Sends one instant query; `done` is called once, on this thread.
+    void query(const std::string& expression, Done done);
+
+    // The server's address without its credentials, as it may be shown.
+    QString shownAddress() const;
+
+    // The token in ZORVIK_PROMETHEUS_TOKEN, or empty.
+    static QByteArray tokenFromEnvironment();
+
+    // A decoded JSON document as the core reads it.
+    static JsonValue decoded(const QByteArray& body, bool* ok);
+
+  private:
+    QNetworkAccessManager network_;
+    QUrl endpoint_;
+    QByteArray authorization_;
+    std::string lastExpression_;
+    QByteArray lastBody_;
+};
+
+// Another machine's figures from a Prometheus server: one query per reading for all of them.
+// While the server fails, readings are skipped for a pause that doubles from one second up to
+// thirty; the first good reply ends the pauses.
+class PrometheusSource final : public QObject, public FigureSource {
+    Q_OBJECT
+  public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static constexpr std::chrono::seconds firstPause{1};
+    static constexpr std::chrono::seconds longestPause{30};
+
+    PrometheusSource(PrometheusClient& client, std::string instance,
+                     Clock clock = std::chrono::steady_clock::now, QObject* parent = nullptr);
+
+    void read(Deliver deliver) override;
+
+    // The pause after the latest failure; zero while the server answers.
+    std::chrono::milliseconds pause() const { return pause_; }
+
+  private:
+    void fail(MachineFigures figures, const Deliver& deliver);
+
+    PrometheusClient& client_;
+    std::string instance_;
+    std::string query_;
+    Clock clock_;
+    bool busy_ = false;
+    std::chrono::milliseconds pause_{0};
+    std::chrono::steady_clock::time_point retryAt_{};
+};
+
+}  // namespace zorvik

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Another machine's figures through Prometheus: Debian's prometheus and node exporter on loopback
+# ports of this test's own (the exporter reads this machine), Zorvik pointed at them.
+# - `--list` prints the instance; `--title` for it agrees with this machine's own title: within a
+#   few points for CPU, exactly for ОЗУ and SSD;
+# - its status item shows in a plain XEmbed tray (trayer), its title starts with the instance,
+#   a click opens its panel, a second start with the same source opens it too;
+# - Prometheus stopped: the figures read "—" within the time limit, the application keeps
+#   answering; started again: the figures come back by themselves.
+# E2E_SCREENSHOTS=DIR keeps the panel as it shows the figures and as it shows the problem.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+ZORVIK="$(cd "${1:?build directory}" && pwd)/src/zorvik"
+source "$here/../common.sh"
+source "$here/../panels.sh"
+for tool in prometheus prometheus-node-exporter curl trayer xdotool import gdbus; do
+  command -v "$tool" >/dev/null || e2e_fail "$tool is not installed (scripts/deps.sh e2e-prometheus)"
+done
+
+PANEL_AREA=$TRAY_AREA
+e2e_session 1280x800x24
+
+# Two free loopback ports, chosen by the kernel.
+read -r EXPORTER SERVER < <(python3 -c '
+import socket
+s = [socket.socket() for _ in range(2)]
+for x in s: x.bind(("127.0.0.1", 0))
+print(*(x.getsockname()[1] for x in s))')
+INSTANCE=127.0.0.1:$EXPORTER
+URL=http://127.0.0.1:$SERVER
+cat >"$E2E_DIR/prom.yml" <<YML
+global: {scrape_interval: 1s}
+scrape_configs: [{job_name: node, static_configs: [{targets: ['$INSTANCE']}]}]
+YML
+e2e_start exporter prometheus-node-exporter --web.listen-address="$INSTANCE" \
+  --collector.disable-defaults --collector.cpu --collector.meminfo --collector.filesystem \
+  --collector.diskstats --collector.uname
+server_start() {
+  e2e_start server prometheus --config.file="$E2E_DIR/prom.yml" \
+    --storage.tsdb.path="$E2E_DIR/tsdb" --web.listen-address="127.0.0.1:$SERVER"
+}
+# Scraped at least twice: a processor rate can be taken.
+rates_in() {
+  curl -sf "$URL/api/v1/query" --data-urlencode \
+    "query=irate(node_cpu_seconds_total{instance=\"$INSTANCE\"}[1m])" | grep -q '"value"'
+}
+server_start
+expect_within 30 "Prometheus scraped the exporter twice" rates_in
+
+# --list names the instance.
+"$ZORVIK" --prometheus "$URL" --list >"$E2E_DIR/list.txt" || e2e_fail "--list failed"
+grep -qx "$INSTANCE" "$E2E_DIR/list.txt" || e2e_fail "--list printed: $(cat "$E2E_DIR/list.txt")"
+e2e_note "--list: $(tr '\n' ' ' <"$E2E_DIR/list.txt")"
+
+# The title for the instance against this machine's own: figure LABEL of a plain title.
+figure() { sed -n "s/.*$1 \\([0-9—]*\\)%\\?.*/\\1/p" <<<"$2"; }
+agree() {
+  local remote local_ c_r c_l
+  remote=$("$ZORVIK" --title --prometheus "$URL" --instance "$INSTANCE")
+  local_=$("$ZORVIK" --title)
+  e2e_note "remote: $remote | local: $local_"
+  [[ $remote == "127.0.0.1  CPU "* ]] || { echo "no instance before the figures"; return 1; }
+  [ "$(figure ОЗУ "$remote")" = "$(figure ОЗУ "$local_")" ] || return 1
+  [ "$(figure SSD "$remote")" = "$(figure SSD "$local_")" ] || return 1
+  c_r=$(figure CPU "$remote") c_l=$(figure CPU "$local_")
+  [ -n "$c_r" ] && [ -n "$c_l" ] && [ "$c_r" != — ] || return 1
+  # One second of this machine against the last scrape interval: a busy machine moves.
+  [ $((c_r > c_l ? c_r - c_l : c_l - c_r)) -le 10 ]
+}
+# Memory moves between the two readings on a busy machine: a few attempts.
+ok=0
+for _ in 1 2 3 4 5; do agree && { ok=1; break; }; done
+[ $ok = 1 ] || e2e_fail "the instance's title does not agree with this machine's"
+
+# The item for the source in a tray.
+e2e_start wm xfwm4 --compositor=off
+tray_start
+e2e_wait 10 bash -c "xdotool search --onlyvisible --class '^trayer$' | grep -q ." ||
+  e2e_fail "trayer did not come up"
+sleep 0.5
+e2e_start zorvik "$ZORVIK" --prometheus "$URL" --instance "$INSTANCE"
+expect_within 12 "tray icon drawn" item_shown
+bus_name() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.ListNames | grep -o "example\.zorvik\.Zorvik\.m[0-9a-f]*"
+}
+expect_within 5 "the source's own bus name" bus_name
+NAME=$(bus_name)
+# The application's title, as its item shows it (plain text of the runs).
+app_title() {
+  timeout 2 gdbus call --session --dest "$NAME" --object-path /example/zorvik/Zorvik \
+    --method example.zorvik.Zorvik1.GetTitle | grep -o "'[^']*'" | tr -d "'" |
+    grep -v '^\(secondary\|primary\|orange\|red\)$' | tr -d '\n'
+}
+has_figures() { [[ $(app_title) =~ ^127\.0\.0\.1\ \ CPU\ [0-9]+% ]]; }
+dashes() { [[ $(app_title) == "127.0.0.1  CPU —   GPU —   ОЗУ —   SSD —" ]]; }
+expect_within 5 "the item's title names the instance" has_figures
+e2e_note "item title: $(app_title)"
+box=$(item_box)
+check_click_opens_panel_at "$box"
+
+# A second start with the same source opens the running one's panel and ends.
+timeout 10 "$ZORVIK" --prometheus "$URL" --instance "$INSTANCE" ||
+  e2e_fail "the second start did not end well"
+e2e_wait 3 popover_window || e2e_fail "the second start opened no panel"
+[ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/prometheus-panel.png"
+zorvik_running || e2e_fail "the running Zorvik went away"
+
+# A server that hangs: within the time limit (3 s) and the next reading, dashes; the application
+# keeps answering on its bus meanwhile (a blocked interface would not, for 3 s at a time).
+expect_dashes() {
+  local start
+  start=$(date +%s%N)
+  while ! dashes; do
+    [ "$(e2e_elapsed_since "$start")" -lt 7000 ] || e2e_fail "no dashes 7 s after the server $1"
+    sleep 0.2
+  done
+  e2e_note "dashes after $(e2e_elapsed_since "$start") ms (server $1)"
+}
+kill -STOP "$E2E_PID_server"
+expect_dashes "hung"
+slowest=0
+for _ in $(seq 10); do
+  t=$(date +%s%N)
+  app_title >/dev/null || e2e_fail "the application did not answer while the server hangs"
+  elapsed=$(e2e_elapsed_since "$t")
+  [ "$elapsed" -gt "$slowest" ] && slowest=$elapsed
+  sleep 0.4
+done
+e2e_note "slowest answer while the server hangs: $slowest ms"
+[ "$slowest" -lt 2000 ] || e2e_fail "the application took $slowest ms to answer"
+[ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/prometheus-hung.png"
+kill -CONT "$E2E_PID_server"
+expect_within 45 "figures back after the server woke" has_figures
+
+# The server stopped: refused at once, dashes and the line.
+e2e_stop server
+expect_dashes "stopped"
+[ -n "${E2E_SCREENSHOTS:-}" ] && { sleep 1; e2e_shot "$E2E_SCREENSHOTS/prometheus-away.png"; }
+xdotool key Escape
+
+# Back: the figures return by themselves (the pause between attempts is at most 30 s).
+server_start
+expect_within 45 "figures back after the server returned" has_figures
+e2e_note "item title: $(app_title)"
+echo "prometheus: passed"
