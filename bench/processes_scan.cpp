@@ -1,9 +1,16 @@
-// Cost of one process scan on the real machine, at today's process count and with about
-// 1000 extra sleeping processes, beside one run of ps over the same table.
+// Cost of one process scan on the real machine, with sleeping processes added up to a
+// given total, beside the floor (a loop that reads only every process's stat and statm,
+// one read each) and one run of ps over the same table.
 //
-// The scan runs ps itself only once per 15 s, so the scan is measured with a warm ps
-// cache; the /proc pass alone (the table with every process's counters) and one ps run
-// are measured separately. "scan_per_ps" is the scan's cost as a fraction of one ps run.
+// The scan is the store's: the table in CPU order (no disk counters), then the exact
+// resident size of the rows it may list; the disk order's scan (io too) beside it. The
+// scan runs ps itself only once per 15 s, so it is measured with a warm ps cache. The scan
+// and the floor alternate within one run, so a busy machine slows both alike; times are
+// the thread's CPU time. "ratio" is the scan's CPU per process over the floor's.
+//
+// Under callgrind (instruction counts do not depend on the machine's load), run the
+// ScanOnce and FloorOnce benchmarks with --toggle-collect on scanOnce / floorPass, beside
+// sleeping processes started outside (bench/scan_instructions.sh).
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -12,12 +19,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <time.h>
+
+#include <dirent.h>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "platform/linux/LinuxHost.h"
 #include "processes/PSSnapshot.h"
 #include "processes/ProcessScanner.h"
+#include "store/MonitorStore.h"
+#include "store/VisibleProcesses.h"
 
 namespace {
 
@@ -65,50 +80,124 @@ double psRunSeconds(platform::Host& host, int runs) {
 }
 
 void reportProcesses(benchmark::State& state, platform::Host& host) {
-    const auto table = host.processTable();
+    const auto table = host.processTable(true);
     state.counters["processes"] = table ? static_cast<double>(table->size()) : 0;
 }
 
-// A full scan with a warm ps cache, and its ratio to one ps run.
-void Scan(benchmark::State& state) {
-    Sleepers sleepers(static_cast<int>(state.range(0)));
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+std::size_t processCount() {
+    std::size_t count = 0;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return 0;
+    while (const dirent* item = ::readdir(proc))
+        count += item->d_name[0] >= '1' && item->d_name[0] <= '9';
+    ::closedir(proc);
+    return count;
+}
+
+// Reads one small file with one read; the bytes read.
+ssize_t readOnce(int dirFd, const char* path, char* buffer, std::size_t size) {
+    const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const ssize_t n = ::read(fd, buffer, size);
+    ::close(fd);
+    return n;
+}
+
+// The floor: every process's stat and statm, one read each, and nothing else.
+[[gnu::noinline]] std::size_t floorPass() {
+    const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* proc = ::fdopendir(::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::array<char, 4096> buffer;
+    std::size_t bytes = 0;
+    char path[sizeof(dirent::d_name) + 8];
+    while (const dirent* item = ::readdir(proc)) {
+        if (item->d_name[0] < '1' || item->d_name[0] > '9') continue;
+        std::snprintf(path, sizeof path, "%s/stat", item->d_name);
+        const ssize_t stat = readOnce(procFd, path, buffer.data(), buffer.size());
+        std::snprintf(path, sizeof path, "%s/statm", item->d_name);
+        const ssize_t statm = readOnce(procFd, path, buffer.data(), buffer.size());
+        bytes += static_cast<std::size_t>(std::max<ssize_t>(0, stat) + std::max<ssize_t>(0, statm));
+    }
+    ::closedir(proc);
+    ::close(procFd);
+    return bytes;
+}
+
+// One scan as the store makes it for the given order.
+[[gnu::noinline]] std::size_t scanOnce(ProcessScanner& scanner, SortMode mode) {
+    auto list = scanner.sample(mode);
+    scanner.readExactMemory(list, listingCandidates(list, mode, MonitorStore::maxVisibleProcesses));
+    return list.size();
+}
+
+// Scan (CPU order), scan (disk order) and floor, alternating, with sleepers up to range(0)
+// processes in all.
+void ScanAgainstFloor(benchmark::State& state) {
+    const auto target = static_cast<std::size_t>(state.range(0));
+    const std::size_t present = processCount();
+    Sleepers sleepers(static_cast<int>(target > present ? target - present : 0));
     platform::LinuxHost host;
     ProcessScanner scanner(host);
-    scanner.sample();  // fills the ps cache and the counters
-    const double psSeconds = psRunSeconds(host, 3);
+    scanOnce(scanner, SortMode::disk);  // fills the ps cache and the counters
+    const double psSeconds = psRunSeconds(host, 1);
 
-    std::int64_t scans = 0;
-    const auto start = Clock::now();
+    double scanCPU = 0, diskScanCPU = 0, floorCPU = 0;
+    std::size_t processes = 0;
+    std::int64_t rounds = 0;
     for (auto _ : state) {
-        auto list = scanner.sample();
-        benchmark::DoNotOptimize(list);
-        ++scans;
+        double t0 = threadSeconds();
+        benchmark::DoNotOptimize(floorPass());
+        double t1 = threadSeconds();
+        floorCPU += t1 - t0;
+        processes += scanOnce(scanner, SortMode::cpu);
+        double t2 = threadSeconds();
+        scanCPU += t2 - t1;
+        benchmark::DoNotOptimize(scanOnce(scanner, SortMode::disk));
+        diskScanCPU += threadSeconds() - t2;
+        ++rounds;
     }
-    const double scanSeconds = secondsSince(start) / static_cast<double>(scans);
-    reportProcesses(state, host);
+    const double perProcess = static_cast<double>(processes) / static_cast<double>(rounds);
+    const auto micros = [&](double seconds) {
+        return seconds / static_cast<double>(rounds) / perProcess * 1e6;
+    };
+    state.counters["processes"] = perProcess;
+    state.counters["scan_ms"] = scanCPU / static_cast<double>(rounds) * 1e3;
+    state.counters["scan_us"] = micros(scanCPU);
+    state.counters["disk_scan_us"] = micros(diskScanCPU);
+    state.counters["floor_us"] = micros(floorCPU);
+    state.counters["ratio"] = scanCPU / floorCPU;
     state.counters["ps_ms"] = psSeconds * 1e3;
-    state.counters["scan_per_ps"] = scanSeconds / psSeconds;
 }
-BENCHMARK(Scan)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ScanAgainstFloor)
+    ->Arg(200)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
-// The /proc pass alone: every process's stat, statm, owner and io.
-void ProcPass(benchmark::State& state) {
-    Sleepers sleepers(static_cast<int>(state.range(0)));
+// For callgrind: the processes present, scanned or floor-read a few times.
+void ScanOnce(benchmark::State& state) {
     platform::LinuxHost host;
-    const double psSeconds = psRunSeconds(host, 3);
-    std::int64_t passes = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        auto table = host.processTable();
-        benchmark::DoNotOptimize(table);
-        ++passes;
-    }
-    const double passSeconds = secondsSince(start) / static_cast<double>(passes);
-    reportProcesses(state, host);
-    state.counters["ps_ms"] = psSeconds * 1e3;
-    state.counters["pass_per_ps"] = passSeconds / psSeconds;
+    ProcessScanner scanner(host);
+    scanner.sample(SortMode::cpu);  // the first scan, its two reads and ps: not measured
+    for (auto _ : state) benchmark::DoNotOptimize(scanOnce(scanner, SortMode::cpu));
+    state.counters["processes"] = static_cast<double>(processCount());
 }
-BENCHMARK(ProcPass)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ScanOnce)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void FloorOnce(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(floorPass());
+    state.counters["processes"] = static_cast<double>(processCount());
+}
+BENCHMARK(FloorOnce)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // One ps run and the parse of its output, as the scanner does every 15 s.
 void PsRun(benchmark::State& state) {

@@ -3,6 +3,8 @@
 # sampled every minute. Not part of the test command (it takes an hour).
 #
 # Usage: bench/soak.sh BUILD_DIR [MINUTES (60)] [OUTPUT.csv]
+# With HEAPTRACK=FILE the application runs under heaptrack, its record written to FILE.zst
+# (read it with heaptrack_print: what the live heap holds and where it grew).
 # Needs Xvfb, dbus-daemon, xdotool, xwininfo. Prints one CSV line per minute:
 #   minute,rss_kib,rss_anon_kib,threads,fds,panel_open
 # and a summary (first, last, peak; growth over the second half) at the end.
@@ -35,7 +37,15 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/bus" ] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$tmp/bus")"
 
-QT_QPA_PLATFORM=xcb "$app" 2>"$tmp/app.log" &
+if [ -n "${HEAPTRACK:-}" ]; then
+  # heaptrack's own launcher, taken apart so that the application's pid is at hand.
+  mkfifo "$tmp/heaptrack.pipe"
+  /usr/lib/heaptrack/libexec/heaptrack_interpret <"$tmp/heaptrack.pipe" | zstd -q -c >"$HEAPTRACK.zst" &
+  LD_PRELOAD=/usr/lib/heaptrack/libheaptrack_preload.so DUMP_HEAPTRACK_OUTPUT="$tmp/heaptrack.pipe" \
+    QT_QPA_PLATFORM=xcb "$app" 2>"$tmp/app.log" &
+else
+  QT_QPA_PLATFORM=xcb "$app" 2>"$tmp/app.log" &
+fi
 app_pid=$!
 pids+=("$app_pid")
 

@@ -45,9 +45,11 @@ struct BlockDeviceCounters {
 
 // Resource counters of one process, read in the same pass as its table entry.
 struct ProcessUsage {
-    std::uint64_t cpuTime = 0;               // user + system, in clock ticks (see tickToNanos)
-    std::uint64_t footprint = 0;             // resident bytes
-    std::optional<std::uint64_t> diskBytes;  // read + written; absent when not readable
+    std::uint64_t cpuTime = 0;  // user + system, in clock ticks (see tickToNanos)
+    // Resident bytes as the table counts them: close enough to rank processes, not to show
+    // (see residentBytes).
+    std::uint64_t footprint = 0;
+    std::optional<std::uint64_t> diskBytes;  // read + written; absent when not read or readable
     std::uint64_t readAt = 0;  // when these counters were read, on the bootTimeNanos() clock
 };
 
@@ -101,7 +103,10 @@ class Host {
 
     // Processes: absent when the table could not be read at all. Each process's counters
     // carry the moment they were read: a long pass over a busy table is no single instant.
-    virtual std::optional<std::vector<ProcessEntry>> processTable() = 0;
+    // The disk counters cost a file per process: they are read only when `withDiskBytes`.
+    virtual std::optional<std::vector<ProcessEntry>> processTable(bool withDiskBytes) = 0;
+    // The exact resident bytes of one process; absent when it vanished or is unreadable.
+    virtual std::optional<std::uint64_t> residentBytes(std::int32_t pid) = 0;
     // The executable link's text as the kernel gives it ("… (deleted)" included).
     virtual std::optional<std::string> executablePath(std::int32_t pid) = 0;
     virtual double tickToNanos() = 0;

@@ -48,16 +48,28 @@ bool ProcessScanner::followsRecentRead(std::uint64_t now) const {
            now - previousReadEnd_ <= historyLifetime;
 }
 
-std::vector<ProcInfo> ProcessScanner::sample() {
-    if (followsRecentRead(host_.bootTimeNanos())) return scan(true, std::nullopt);
-    scan(false, nullptr);
+std::vector<ProcInfo> ProcessScanner::sample(SortMode mode) {
+    const bool withDisk = mode == SortMode::disk;
+    if (followsRecentRead(host_.bootTimeNanos()) && (previousReadHadDisk_ || !withDisk))
+        return scan(true, std::nullopt, withDisk);
+    scan(false, nullptr, withDisk);
     // ps, when it is due, runs in the pause between the two reads.
     const std::uint64_t baselineRead = host_.bootTimeNanos();
     const CachedPS* ps = psSnapshot();
     const std::uint64_t spent = host_.bootTimeNanos() - baselineRead;
     const auto pause = static_cast<std::uint64_t>(baselineInterval.count());
     if (spent < pause) host_.sleepFor(std::chrono::nanoseconds(pause - spent));
-    return scan(true, ps);
+    return scan(true, ps, withDisk);
+}
+
+void ProcessScanner::readExactMemory(std::vector<ProcInfo>& list,
+                                     const std::vector<std::size_t>& rows) {
+    for (const std::size_t row : rows) {
+        if (row >= list.size()) continue;
+        // Nothing resident (a kernel thread) leaves ps's figure, as in the table read.
+        if (const auto bytes = host_.residentBytes(list[row].pid); bytes && *bytes != 0)
+            list[row].memory = *bytes;
+    }
 }
 
 void ProcessScanner::refreshPSAhead(std::chrono::nanoseconds nextScan) {
@@ -65,9 +77,10 @@ void ProcessScanner::refreshPSAhead(std::chrono::nanoseconds nextScan) {
     if (!psCachedFor(now + static_cast<std::uint64_t>(nextScan.count()))) runPS();
 }
 
-std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const CachedPS*> givenPS) {
+std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const CachedPS*> givenPS,
+                                           bool withDiskBytes) {
     const std::uint64_t readStart = host_.bootTimeNanos();
-    const auto table = host_.processTable();
+    const auto table = host_.processTable(withDiskBytes);
     const std::uint64_t readEnd = host_.bootTimeNanos();
 
     // Counters from before a long pause say nothing about now.
@@ -195,6 +208,7 @@ std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const C
     // An unreadable table leaves nothing to compare with: the next scan starts afresh.
     previousReadStart_ = table ? readStart : 0;
     previousReadEnd_ = table ? readEnd : 0;
+    previousReadHadDisk_ = withDiskBytes;
     return result;
 }
 

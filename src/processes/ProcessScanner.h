@@ -10,6 +10,7 @@
 #include "platform/Host.h"
 #include "processes/PSSnapshot.h"
 #include "processes/ProcInfo.h"
+#include "processes/SortMode.h"
 
 namespace zorvik {
 
@@ -44,8 +45,13 @@ class ProcessScanner final {
     static constexpr std::chrono::nanoseconds baselineInterval = std::chrono::milliseconds(250);
 
     // Every process except pids 0 and 1 and the monitor itself, in kernel table order.
-    // Never fails: an unreadable table gives an empty list.
-    std::vector<ProcInfo> sample();
+    // Never fails: an unreadable table gives an empty list. Disk rates are read only for the
+    // disk order; when the previous read had none, this scan is a first one (two reads).
+    // Resident sizes are the kernel's quick counts: see readExactMemory.
+    std::vector<ProcInfo> sample(SortMode mode);
+
+    // Replaces the quick resident size of the given rows of a list by the exact one.
+    void readExactMemory(std::vector<ProcInfo>& list, const std::vector<std::size_t>& rows);
 
     // Runs ps now if its cached output would be too old for a scan `nextScan` from now, so
     // that scan does not wait for ps (which takes long on a busy machine).
@@ -76,7 +82,8 @@ class ProcessScanner final {
 
     // Reads the table, builds the list when asked to, and keeps the counters as history.
     // The list takes ps's rows from `givenPS`, or from psSnapshot() when none was given.
-    std::vector<ProcInfo> scan(bool buildList, std::optional<const CachedPS*> givenPS);
+    std::vector<ProcInfo> scan(bool buildList, std::optional<const CachedPS*> givenPS,
+                               bool withDiskBytes);
     // Whether a table read starting at `now` may compare with the previous one.
     bool followsRecentRead(std::uint64_t now) const;
 
@@ -94,6 +101,7 @@ class ProcessScanner final {
     std::optional<CachedPS> cachedPS_;
     std::uint64_t previousReadStart_ = 0;  // when the previous table read began; 0 = none
     std::uint64_t previousReadEnd_ = 0;    // when it ended
+    bool previousReadHadDisk_ = false;     // whether it read the disk counters
     double tickToNanos_;
 };
 

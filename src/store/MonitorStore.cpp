@@ -60,7 +60,10 @@ void MonitorStore::assign(T& field, T value, StoreProperty property) {
 }
 
 void MonitorStore::setSortMode(SortMode mode) {
+    const bool diskNewlyNeeded = mode == SortMode::disk && sortMode_ != SortMode::disk;
     assign(sortMode_, mode, StoreProperty::sortMode);
+    // Disk counters are read only for this order: its rates need a scan of their own now.
+    if (diskNewlyNeeded && panelOpen_) refreshProcesses();
 }
 
 // ---- System tick -------------------------------------------------------------------
@@ -142,9 +145,10 @@ void MonitorStore::refreshProcesses() {
 
     // The job keeps the store alive until its result is published, and hands its
     // reference on to the main thread so that the store is never released on the worker.
-    processQueue_.submit([self = shared_from_this()]() mutable {
+    processQueue_.submit([self = shared_from_this(), mode = sortMode_]() mutable {
         ProcessScanner& scanner = self->processScanner_;
-        auto list = scanner.sample();
+        auto list = scanner.sample(mode);
+        scanner.readExactMemory(list, listingCandidates(list, mode, maxVisibleProcesses));
         RunLoop& loop = self->runLoop_;
         loop.post([self = std::move(self), list = std::move(list)]() mutable {
             self->assign(self->processes_, std::move(list), StoreProperty::processes);

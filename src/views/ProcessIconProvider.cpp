@@ -176,7 +176,7 @@ ProcessIconProvider& ProcessIconProvider::shared() {
 ProcessIconProvider::ProcessIconProvider(std::vector<std::string> dataDirs, ImageSource gear,
                                          std::size_t cacheCapacity)
     : dataDirs_(std::move(dataDirs)),
-      gear_(std::move(gear)),
+      drawGear_(std::move(gear)),
       cacheCapacity_(std::max<std::size_t>(cacheCapacity, 1)) {}
 
 std::string ProcessIconProvider::iconLocation(std::string_view path) {
@@ -197,15 +197,7 @@ std::string ProcessIconProvider::iconLocation(std::string_view path) {
 }
 
 QIcon ProcessIconProvider::icon(const ProcInfo& process) {
-    if (!process.path || process.path->empty()) {
-        QIcon gear = gear_ ? gear_() : QIcon();
-        if (gear.isNull()) {
-            QPixmap empty(16, 16);
-            empty.fill(Qt::transparent);
-            gear = QIcon(empty);
-        }
-        return gear;
-    }
+    if (!process.path || process.path->empty()) return gear();
     const auto location = iconLocation(*process.path);
     if (auto it = cache_.find(location); it != cache_.end()) {
         recent_.splice(recent_.begin(), recent_, it->second);
@@ -223,15 +215,35 @@ QIcon ProcessIconProvider::icon(const ProcInfo& process) {
 
 QIcon ProcessIconProvider::fetch(const std::string& location) {
     ++fetchCount_;
-    if (QIcon icon = themeOrFileIcon(iconNameFor(location)); !icon.isNull()) return icon;
-    if (QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-        !generic.isNull())
-        return generic;
-    QIcon gear = gear_ ? gear_() : QIcon();
-    if (!gear.isNull()) return gear;
-    QPixmap empty(16, 16);
-    empty.fill(Qt::transparent);
-    return QIcon(empty);
+    if (QIcon icon = namedIcon(iconNameFor(location)); !icon.isNull()) return icon;
+    if (const QIcon& icon = generic(); !icon.isNull()) return icon;
+    return gear();
+}
+
+QIcon ProcessIconProvider::namedIcon(const std::string& name) {
+    if (name.empty()) return {};
+    if (auto it = iconByNameCache_.find(name); it != iconByNameCache_.end()) return it->second;
+    // Names come from the installed desktop entries; should they outnumber the cache, the
+    // shared ones start afresh (the location cache still holds what it shows).
+    if (iconByNameCache_.size() >= cacheCapacity_) iconByNameCache_.clear();
+    return iconByNameCache_.emplace(name, themeOrFileIcon(name)).first->second;
+}
+
+const QIcon& ProcessIconProvider::gear() {
+    if (!gear_) {
+        gear_ = drawGear_ ? drawGear_() : QIcon();
+        if (gear_->isNull()) {
+            QPixmap empty(16, 16);
+            empty.fill(Qt::transparent);
+            gear_ = QIcon(empty);
+        }
+    }
+    return *gear_;
+}
+
+const QIcon& ProcessIconProvider::generic() {
+    if (!generic_) generic_ = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    return *generic_;
 }
 
 std::string ProcessIconProvider::execProgram(std::string_view exec) {

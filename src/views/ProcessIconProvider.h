@@ -19,6 +19,8 @@ namespace zorvik {
 // (looked up in the icon theme), else a generic executable icon; a process without a path
 // shows the gear. Icons are looked up once per location and kept while they are among the
 // most recently used (the cache is bounded; the least recently used icon goes first).
+// Pictures are shared, never drawn twice: the gear and the generic icon are made once, and
+// locations with the same theme icon hold the same one, so a cache entry costs a reference.
 //
 // Main thread only: the cache has no lock.
 class ProcessIconProvider final {
@@ -29,7 +31,7 @@ class ProcessIconProvider final {
     static ProcessIconProvider& shared();
 
     // `dataDirs` are searched for applications/*.desktop in order (first entry wins);
-    // `gear` draws the picture for processes without a path.
+    // `gear` draws the picture for processes without a path, once.
     ProcessIconProvider(std::vector<std::string> dataDirs, ImageSource gear,
                         std::size_t cacheCapacity = defaultCacheCapacity);
 
@@ -62,11 +64,18 @@ class ProcessIconProvider final {
 
   private:
     QIcon fetch(const std::string& location);
+    // The icon an Icon value names, shared by every location that names it.
+    QIcon namedIcon(const std::string& name);
+    const QIcon& gear();
+    const QIcon& generic();
     void buildIndex();
     void indexProgram(const std::string& program, const std::string& icon);
 
     std::vector<std::string> dataDirs_;
-    ImageSource gear_;
+    ImageSource drawGear_;
+    std::optional<QIcon> gear_;
+    std::optional<QIcon> generic_;
+    std::unordered_map<std::string, QIcon> iconByNameCache_;
     bool indexed_ = false;
     std::unordered_map<std::string, std::string> iconByPath_;  // resolved program path → Icon
     std::unordered_map<std::string, std::string> iconByName_;  // bare program name → Icon

@@ -1,5 +1,6 @@
 // One process's files: stat, statm and io (input: stat NUL statm NUL io), read as the
-// process table reads them, and the start time as the kill reads it.
+// process table and the listed rows' exact sizes read them, and the start time as the kill
+// reads it.
 #include <cstdint>
 
 #include "FuzzTree.h"
@@ -13,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tree.write("proc/321/stat", parts[0]);
     tree.write("proc/321/statm", parts[1]);
     tree.write("proc/321/io", parts[2]);
-    const auto table = host.processTable();
+    const auto table = host.processTable(true);
+    // statm's exact size, as the listed rows read it: whole pages or nothing.
+    if (const auto resident = host.residentBytes(321); resident && *resident % 4096 != 0)
+        __builtin_trap();
     const auto startTime = zorvik::platform::startTimeFromStat(parts[0]);
     if (table) {
         for (const auto& entry : *table) {

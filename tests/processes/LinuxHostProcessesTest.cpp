@@ -29,13 +29,15 @@ class FakeProcTree {
     }
     ~FakeProcTree() { fs::remove_all(root_); }
 
-    // A stat line with the given name, utime, stime and start time; other fields zero.
+    // A stat line with the given name, utime, stime, start time and resident pages; other
+    // fields zero.
     static std::string statLine(int pid, const std::string& comm, std::uint64_t utime,
-                                std::uint64_t stime, std::uint64_t start) {
+                                std::uint64_t stime, std::uint64_t start,
+                                const std::string& rss = "200") {
         std::string line = std::to_string(pid) + " (" + comm + ") S 1 1 1 0 -1 4194560 0 0 0 0 " +
                            std::to_string(utime) + " " + std::to_string(stime) + " 0 0 20 0 1 0 " +
-                           std::to_string(start) +
-                           " 1000 200 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 0 0 0\n";
+                           std::to_string(start) + " 1000 " + rss +
+                           " 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 0 0 0\n";
         return line;
     }
 
@@ -63,7 +65,7 @@ std::uint64_t pageSize() {
     return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-TEST(LinuxHostProcesses, ReadsOneProcessFromStatStatmIoAndOwner) {
+TEST(LinuxHostProcesses, ReadsOneProcessFromStatIoAndOwner) {
     FakeProcTree tree;
     const auto dir = tree.process(321);
     tree.write(dir / "stat", FakeProcTree::statLine(321, "editor", 150, 50, 98765));
@@ -76,7 +78,7 @@ TEST(LinuxHostProcesses, ReadsOneProcessFromStatStatmIoAndOwner) {
 
     LinuxHost host(tree.root());
     const std::uint64_t before = host.bootTimeNanos();
-    const auto table = host.processTable();
+    const auto table = host.processTable(true);
     const std::uint64_t after = host.bootTimeNanos();
     ASSERT_TRUE(table);
     ASSERT_EQ(table->size(), 1u);
@@ -91,8 +93,34 @@ TEST(LinuxHostProcesses, ReadsOneProcessFromStatStatmIoAndOwner) {
     EXPECT_EQ(entry.parentPid, 1);
     ASSERT_TRUE(entry.usage);
     EXPECT_EQ(entry.usage->cpuTime, 200u);
-    EXPECT_EQ(entry.usage->footprint, 1234 * pageSize());
+    EXPECT_EQ(entry.usage->footprint, 200 * pageSize());  // stat's quick count
     EXPECT_EQ(entry.usage->diskBytes, 12288u);
+    EXPECT_EQ(host.residentBytes(321), 1234 * pageSize());  // statm's exact one
+
+    // Without the disk figures, io is not read at all.
+    const auto quick = host.processTable(false);
+    ASSERT_TRUE(quick && quick->size() == 1u && quick->front().usage);
+    EXPECT_EQ(quick->front().usage->diskBytes, std::nullopt);
+    EXPECT_EQ(quick->front().usage->cpuTime, 200u);
+}
+
+TEST(LinuxHostProcesses, ExactResidentSizeFromStatm) {
+    FakeProcTree tree;
+    const std::pair<int, const char*> cases[] = {
+        {40, "5000 1234 300 10 0 900 0\n"},  // the second field
+        {41, "0 0 0 0 0 0 0\n"},             // a kernel thread
+        {42, ""},                            // emptied as it exited
+        {43, "lots of junk\n"},
+        {44, "12 -5 0 0 0 0 0\n"},
+        {45, "1 99999999999999999999999 0\n"},
+    };
+    for (const auto& [pid, text] : cases) tree.write(tree.process(pid) / "statm", text);
+    tree.process(46);  // vanished: no files
+    LinuxHost host(tree.root());
+    EXPECT_EQ(host.residentBytes(40), 1234 * pageSize());
+    EXPECT_EQ(host.residentBytes(41), 0u);
+    for (const int pid : {42, 43, 44, 45, 46, 47, 0, -1})
+        EXPECT_EQ(host.residentBytes(pid), std::nullopt) << pid;
 }
 
 TEST(LinuxHostProcesses, EffectiveUidIsTheOwnerOfTheProcessDirectory) {
@@ -103,7 +131,7 @@ TEST(LinuxHostProcesses, EffectiveUidIsTheOwnerOfTheProcessDirectory) {
     tree.write(dir / "statm", "1 1 0 0 0 0 0\n");
     ASSERT_EQ(::chown(dir.c_str(), 4321, 4321), 0);
     LinuxHost host(tree.root());
-    const auto table = host.processTable();
+    const auto table = host.processTable(true);
     ASSERT_TRUE(table);
     ASSERT_EQ(table->size(), 1u);
     EXPECT_EQ(table->front().uid, 4321u);
@@ -117,7 +145,7 @@ TEST(LinuxHostProcesses, OddAndBrokenProcessesOfOneTree) {
     tree.write(dir / "statm", "10 20 0 0 0 0 0\n");
     // A kernel thread: no memory, no executable.
     dir = tree.process(11);
-    tree.write(dir / "stat", FakeProcTree::statLine(11, "kworker/0:1-events", 40, 2, 5));
+    tree.write(dir / "stat", FakeProcTree::statLine(11, "kworker/0:1-events", 40, 2, 5, "0"));
     tree.write(dir / "statm", "0 0 0 0 0 0 0\n");
     tree.write(dir / "io", "read_bytes: 0\nwrite_bytes: 0\n");
     // statm empty, io that cannot be read (a directory fails on read even for root).
@@ -127,9 +155,12 @@ TEST(LinuxHostProcesses, OddAndBrokenProcessesOfOneTree) {
     fs::create_directories(dir / "io");
     // Vanished between listing and reading: the directory is there, its files are not.
     tree.process(13);
-    // Vanished after its stat was read: statm is gone.
+    // Exiting after its stat was read: listed from its stat.
     dir = tree.process(18);
     tree.write(dir / "stat", FakeProcTree::statLine(18, "gone", 1, 1, 8));
+    // A resident count that is no number.
+    dir = tree.process(19);
+    tree.write(dir / "stat", FakeProcTree::statLine(19, "odd rss", 1, 1, 9, "-3"));
     // stat without a name in parentheses.
     dir = tree.process(14);
     tree.write(dir / "stat", "14 broken S 1 1\n");
@@ -151,9 +182,9 @@ TEST(LinuxHostProcesses, OddAndBrokenProcessesOfOneTree) {
     tree.write(tree.root() / "proc" / "uptime", "1.0 1.0\n");
 
     LinuxHost host(tree.root());
-    const auto table = host.processTable();
+    const auto table = host.processTable(true);
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->size(), 6u);
+    EXPECT_EQ(table->size(), 8u);
 
     const auto* odd = find(*table, 10);
     ASSERT_TRUE(odd);
@@ -161,7 +192,7 @@ TEST(LinuxHostProcesses, OddAndBrokenProcessesOfOneTree) {
     ASSERT_TRUE(odd->usage);
     EXPECT_EQ(odd->usage->cpuTime, 10u);
     EXPECT_EQ(odd->startTime, 100u);
-    EXPECT_EQ(odd->usage->footprint, 20 * pageSize());
+    EXPECT_EQ(odd->usage->footprint, 200 * pageSize());
     EXPECT_EQ(odd->usage->diskBytes, std::nullopt);  // no io file
 
     const auto* kernel = find(*table, 11);
@@ -174,12 +205,18 @@ TEST(LinuxHostProcesses, OddAndBrokenProcessesOfOneTree) {
 
     const auto* sleeper = find(*table, 12);
     ASSERT_TRUE(sleeper && sleeper->usage);
-    EXPECT_EQ(sleeper->usage->footprint, 0u);
+    EXPECT_EQ(sleeper->usage->footprint, 200 * pageSize());
     EXPECT_EQ(sleeper->usage->diskBytes, std::nullopt);
+    EXPECT_EQ(host.residentBytes(12), std::nullopt);
 
     EXPECT_EQ(find(*table, 13), nullptr);
     EXPECT_EQ(find(*table, 14), nullptr);
-    EXPECT_EQ(find(*table, 18), nullptr);
+    const auto* exiting = find(*table, 18);
+    ASSERT_TRUE(exiting && exiting->usage);
+    EXPECT_EQ(exiting->usage->cpuTime, 2u);
+    const auto* oddRss = find(*table, 19);
+    ASSERT_TRUE(oddRss && oddRss->usage);
+    EXPECT_EQ(oddRss->usage->footprint, 0u);
 
     const auto* shortStat = find(*table, 15);
     ASSERT_TRUE(shortStat);
@@ -189,8 +226,9 @@ TEST(LinuxHostProcesses, OddAndBrokenProcessesOfOneTree) {
     const auto* junk = find(*table, 16);
     ASSERT_TRUE(junk && junk->usage);
     EXPECT_EQ(junk->usage->cpuTime, 2u);
-    EXPECT_EQ(junk->usage->footprint, 0u);
+    EXPECT_EQ(junk->usage->footprint, 200 * pageSize());
     EXPECT_EQ(junk->usage->diskBytes, std::nullopt);
+    EXPECT_EQ(host.residentBytes(16), std::nullopt);
 
     const auto* nan = find(*table, 17);
     ASSERT_TRUE(nan);
@@ -214,7 +252,7 @@ TEST(LinuxHostProcesses, MissingProcDirectoryIsNoTable) {
     FakeProcTree tree;
     fs::remove_all(tree.root() / "proc");
     LinuxHost host(tree.root());
-    EXPECT_EQ(host.processTable(), std::nullopt);
+    EXPECT_EQ(host.processTable(true), std::nullopt);
 }
 
 TEST(LinuxHostProcesses, TableIsReadAfreshEachTime) {
@@ -223,11 +261,11 @@ TEST(LinuxHostProcesses, TableIsReadAfreshEachTime) {
     tree.write(dir / "stat", FakeProcTree::statLine(30, "a", 1, 1, 1));
     tree.write(dir / "statm", "1 1 0 0 0 0 0\n");
     LinuxHost host(tree.root());
-    ASSERT_EQ(host.processTable()->size(), 1u);
+    ASSERT_EQ(host.processTable(true)->size(), 1u);
     dir = tree.process(31);
     tree.write(dir / "stat", FakeProcTree::statLine(31, "b", 1, 1, 1));
     tree.write(dir / "statm", "1 1 0 0 0 0 0\n");
-    EXPECT_EQ(host.processTable()->size(), 2u);
+    EXPECT_EQ(host.processTable(true)->size(), 2u);
 }
 
 TEST(LinuxHostProcesses, TickLengthFollowsTheClockTickRate) {

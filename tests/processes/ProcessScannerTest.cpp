@@ -60,7 +60,7 @@ TEST_F(ProcessScannerTest, FirstListComesFromTwoReadsAQuarterSecondApart) {
                                  process(11, "worker", 1000, usage(1000, 8192, 5000)),
                                  process(12, "odd", 1000, std::nullopt)};
     };
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(secondRead - firstRead, 250'000'000u);
     EXPECT_EQ(host.callCount("processTable"), 2);
     ASSERT_EQ(list.size(), 3u);
@@ -80,7 +80,7 @@ TEST_F(ProcessScannerTest, FirstListComesFromTwoReadsAQuarterSecondApart) {
     // The next scan compares with the last read and reads once.
     host.onSleep = nullptr;
     host.clock += 2 * second;
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("processTable"), 3);
     EXPECT_EQ(host.callCount("sleepFor"), 1);
 }
@@ -88,11 +88,11 @@ TEST_F(ProcessScannerTest, FirstListComesFromTwoReadsAQuarterSecondApart) {
 TEST_F(ProcessScannerTest, SecondScanTakesRatesFromCounters) {
     setPS("10 99.0 100 /usr/bin/editor\n");
     host.table = std::vector{process(10, "editor", 1000, usage(1000, 4096, 5000))};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 2 * second;
     // 100 ticks = 1 s of CPU over 2 s; 1 MiB more disk bytes over 2 s.
     host.table = std::vector{process(10, "editor", 1000, usage(1100, 4096, 5000 + (1 << 20)))};
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
     ASSERT_TRUE(list[0].diskPerSec);
@@ -105,7 +105,7 @@ TEST_F(ProcessScannerTest, TimeTakenByPsIsNotPartOfTheInterval) {
     setPS("10 99.0 100 /usr/bin/editor\n");
     std::uint64_t cpu = 1000;
     host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, 5000))};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     // Scans 2 s apart, until one finds ps's output too old and runs ps after its read.
     std::uint64_t lastRead = host.clock;
     for (int scan = 0; scan < 8; ++scan) {
@@ -113,7 +113,7 @@ TEST_F(ProcessScannerTest, TimeTakenByPsIsNotPartOfTheInterval) {
         lastRead = host.clock;
         cpu += 100;
         host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, 5000))};
-        const auto list = scanner.sample();
+        const auto list = scanner.sample(SortMode::disk);
         ASSERT_EQ(list.size(), 1u);
         EXPECT_DOUBLE_EQ(list[0].cpu, 50.0) << scan;
     }
@@ -123,14 +123,14 @@ TEST_F(ProcessScannerTest, TimeTakenByPsIsNotPartOfTheInterval) {
 TEST_F(ProcessScannerTest, ScansMoreThanFiveSecondsApartStartAfresh) {
     setPS("10 7.0 100 /usr/bin/editor\n");
     host.table = std::vector{process(10, "editor", 1000, usage(1000, 4096, 5000))};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 6 * second;
     host.table = std::vector{process(10, "editor", 1000, usage(1600, 4096, 9000))};
     // Not the 6 s average, nor ps's figure: two fresh reads, 5 ticks apart.
     host.onSleep = [&] {
         host.table = std::vector{process(10, "editor", 1000, usage(1605, 4096, 9000))};
     };
-    auto list = scanner.sample();
+    auto list = scanner.sample(SortMode::disk);
     EXPECT_DOUBLE_EQ(list[0].cpu, 20.0);
     EXPECT_EQ(list[0].diskPerSec, 0.0);
     EXPECT_EQ(host.callCount("sleepFor"), 2);
@@ -138,7 +138,7 @@ TEST_F(ProcessScannerTest, ScansMoreThanFiveSecondsApartStartAfresh) {
     // ... and is seeded again for the next one.
     host.clock += 1 * second;
     host.table = std::vector{process(10, "editor", 1000, usage(1655, 4096, 9100))};
-    list = scanner.sample();
+    list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("sleepFor"), 2);
     EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
     EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 100.0);
@@ -146,22 +146,22 @@ TEST_F(ProcessScannerTest, ScansMoreThanFiveSecondsApartStartAfresh) {
 
 TEST_F(ProcessScannerTest, ExactlyFiveSecondsStillCompares) {
     host.table = std::vector{process(10, "editor", 1000, usage(1000, 4096, 0))};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 5 * second;
     host.table = std::vector{process(10, "editor", 1000, usage(1250, 4096, 0))};
-    EXPECT_DOUBLE_EQ(scanner.sample()[0].cpu, 50.0);
+    EXPECT_DOUBLE_EQ(scanner.sample(SortMode::disk)[0].cpu, 50.0);
 }
 
 TEST_F(ProcessScannerTest, ReusedPidOrCounterGoingBackwardsIsANewProcess) {
     setPS("10 3.0 100 /usr/bin/old\n11 4.0 100 /usr/bin/other\n");
     host.table = std::vector{process(10, "old", 1000, usage(90000, 4096, 900000), 500),
                              process(11, "other", 1000, usage(5000, 4096, 70000), 600)};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 2 * second;
     // pid 10 now belongs to a process started later; pid 11's counters went backwards.
     host.table = std::vector{process(10, "new", 1000, usage(10, 4096, 100), 700),
                              process(11, "other", 1000, usage(4000, 4096, 60000), 600)};
-    auto list = scanner.sample();
+    auto list = scanner.sample(SortMode::disk);
     ASSERT_EQ(list.size(), 2u);
     // Each row names its process by pid and start time, so a kill reaches only that one.
     EXPECT_EQ(list[0].startTime, 700u);
@@ -174,7 +174,7 @@ TEST_F(ProcessScannerTest, ReusedPidOrCounterGoingBackwardsIsANewProcess) {
     host.clock += 2 * second;
     host.table = std::vector{process(10, "new", 1000, usage(110, 4096, 2100), 700),
                              process(11, "other", 1000, usage(4200, 4096, 60000), 600)};
-    list = scanner.sample();
+    list = scanner.sample(SortMode::disk);
     EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
     EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 1000.0);
     EXPECT_DOUBLE_EQ(list[1].cpu, 100.0);
@@ -184,20 +184,20 @@ TEST_F(ProcessScannerTest, ReusedPidOrCounterGoingBackwardsIsANewProcess) {
 TEST_F(ProcessScannerTest, ReusedPidWithLargerCountersIsStillANewProcess) {
     setPS("12 6.0 100 /usr/bin/new\n");
     host.table = std::vector{process(12, "old", 1000, usage(100, 4096, 1000), 500)};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 2 * second;
     host.table = std::vector{process(12, "new", 1000, usage(5000, 4096, 900000), 900)};
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(list[0].cpu, 6.0);
     EXPECT_EQ(list[0].diskPerSec, std::nullopt);
 }
 
 TEST_F(ProcessScannerTest, UnreadableIoGivesCpuButNoDiskRate) {
     host.table = std::vector{process(10, "daemon", 0, usage(100, 4096, std::nullopt))};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 1 * second;
     host.table = std::vector{process(10, "daemon", 0, usage(150, 4096, std::nullopt))};
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
     EXPECT_EQ(list[0].diskPerSec, std::nullopt);
     EXPECT_EQ(list[0].memory, 4096u);
@@ -206,16 +206,16 @@ TEST_F(ProcessScannerTest, UnreadableIoGivesCpuButNoDiskRate) {
 TEST_F(ProcessScannerTest, ProcessWithoutCountersKeepsPsFiguresAndDropsItsHistory) {
     setPS("10 8.0 50 /usr/bin/app\n");
     host.table = std::vector{process(10, "app", 1000, usage(100, 4096, 10))};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 1 * second;
     host.table = std::vector{process(10, "app", 1000, std::nullopt)};
-    auto list = scanner.sample();
+    auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(list[0].cpu, 8.0);
     EXPECT_EQ(list[0].memory, 51200u);
     EXPECT_EQ(list[0].diskPerSec, std::nullopt);
     host.clock += 1 * second;
     host.table = std::vector{process(10, "app", 1000, usage(200, 4096, 20))};
-    list = scanner.sample();
+    list = scanner.sample(SortMode::disk);
     EXPECT_EQ(list[0].cpu, 8.0);  // nothing stored to compare with
     EXPECT_EQ(list[0].diskPerSec, std::nullopt);
 }
@@ -224,7 +224,7 @@ TEST_F(ProcessScannerTest, ExcludesKernelInitAndItself) {
     host.pid = 4242;
     host.table = std::vector{process(0, "swapper"),   process(1, "init"), process(2, "kthreadd"),
                              process(4242, "zorvik"), process(-5, "odd"), process(300, "sh")};
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].pid, 2);
     EXPECT_EQ(list[1].pid, 300);
@@ -236,7 +236,7 @@ TEST_F(ProcessScannerTest, NameAndPathSources) {
     host.table = std::vector{
         process(20, "kworker/0:1"), process(21, "tool"),  process(22, "helper"), process(23, ""),
         process(24, "odd"),         process(25, "empty"), process(26, "a\xC3")};
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     ASSERT_EQ(list.size(), 7u);
     // ps gave an empty path: it stays empty and the kernel is not asked.
     EXPECT_EQ(list[0].path, "");
@@ -257,7 +257,7 @@ TEST_F(ProcessScannerTest, FilesNotOnDiskAreNoPathAndTheNameFallsBack) {
     setPS("30 0.0 0 /memfd:sealed-91173221a7ea (deleted)\n");
     host.paths = {{31, "/usr/bin/gone (deleted)"}, {32, "/memfd:runner"}};
     host.table = std::vector{process(30, "crashpad"), process(31, "gone"), process(32, "runner")};
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     ASSERT_EQ(list.size(), 3u);
     for (const ProcInfo& info : list) {
         EXPECT_TRUE(!info.path || info.path->empty()) << *info.path;
@@ -271,7 +271,7 @@ TEST_F(ProcessScannerTest, SystemFlagComparesOwnerWithRealUid) {
     host.uid = 1000;
     host.table =
         std::vector{process(10, "mine", 1000), process(11, "root", 0), process(12, "other", 1001)};
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     EXPECT_FALSE(list[0].isSystem);
     EXPECT_TRUE(list[1].isSystem);
     EXPECT_TRUE(list[2].isSystem);
@@ -281,7 +281,7 @@ TEST_F(ProcessScannerTest, CpuShareIsNeverNegativeOrNaN) {
     setPS("10 nan 1 /a\n11 -3.0 1 /b\n");
     host.table =
         std::vector{process(10, "a", 1000, std::nullopt), process(11, "b", 1000, std::nullopt)};
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(list[0].cpu, 0.0);
     EXPECT_FALSE(std::signbit(list[1].cpu));
     EXPECT_EQ(list[1].cpu, 0.0);
@@ -289,16 +289,16 @@ TEST_F(ProcessScannerTest, CpuShareIsNeverNegativeOrNaN) {
 
 TEST_F(ProcessScannerTest, UnreadableTableGivesEmptyListAndForgetsHistory) {
     host.table = std::vector{process(10, "app", 1000, usage(100, 4096, 10))};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 1 * second;
     host.table = std::nullopt;
-    EXPECT_TRUE(scanner.sample().empty());
+    EXPECT_TRUE(scanner.sample(SortMode::disk).empty());
     host.clock += 1 * second;
     host.table = std::vector{process(10, "app", 1000, usage(200, 4096, 20))};
     host.onSleep = [&] {
         host.table = std::vector{process(10, "app", 1000, usage(210, 4096, 20))};
     };
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("sleepFor"), 2);  // nothing to compare with: two reads again
     EXPECT_DOUBLE_EQ(list[0].cpu, 40.0);
     EXPECT_EQ(list[0].diskPerSec, 0.0);
@@ -309,14 +309,14 @@ TEST_F(ProcessScannerTest, PsRunsAtMostOncePerFifteenSeconds) {
     setPS("10 1.0 1 /a\n");
     host.table = std::vector{process(10, "a")};
     const std::uint64_t psRan = host.clock;  // between the first scan's two reads, at once
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     for (const std::uint64_t after : {5 * second, 10 * second, second * 14 + 999'999'999}) {
         host.clock = psRan + after;
-        scanner.sample();
+        scanner.sample(SortMode::disk);
         EXPECT_EQ(host.callCount("runCommand"), 1) << after;
     }
     host.clock = psRan + 15 * second;
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 2);
     EXPECT_EQ(host.commands.back().timeLimit, ProcessScanner::psTimeLimit);
 }
@@ -324,35 +324,35 @@ TEST_F(ProcessScannerTest, PsRunsAtMostOncePerFifteenSeconds) {
 TEST_F(ProcessScannerTest, PsTwiceForScansSixteenSecondsApart) {
     host.table = std::vector{process(10, "a", 1000, std::nullopt)};
     setPS("10 1.0 1 /a\n");
-    EXPECT_EQ(scanner.sample()[0].cpu, 1.0);
+    EXPECT_EQ(scanner.sample(SortMode::disk)[0].cpu, 1.0);
     host.clock += 16 * second;
     setPS("10 2.0 1 /a\n");
-    EXPECT_EQ(scanner.sample()[0].cpu, 2.0);
+    EXPECT_EQ(scanner.sample(SortMode::disk)[0].cpu, 2.0);
     EXPECT_EQ(host.callCount("runCommand"), 2);
 }
 
 TEST_F(ProcessScannerTest, FailedPsIsNotCachedAndTooOldSnapshotIsNotUsed) {
     host.table = std::vector{process(10, "a", 1000, usage(0, 0, std::nullopt))};
     setPS("10 1.0 1 /a\n");
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 16 * second;
     host.commandOutput = platform::CommandOutput{1, "10 9.0 1 /a\n"};
-    auto list = scanner.sample();
+    auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(list[0].cpu, 0.0);  // the old snapshot is too old to use
     EXPECT_EQ(list[0].memory, std::nullopt);
     EXPECT_EQ(list[0].path, std::nullopt);
     EXPECT_EQ(host.callCount("runCommand"), 2);
     host.clock += 1 * second;
     host.commandOutput = std::nullopt;  // cannot start
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 3);
     host.clock += 1 * second;
     setPS("10 4.0 1 /a\n");
-    list = scanner.sample();
+    list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 4);
     EXPECT_EQ(list[0].memory, 1024u);
     host.clock += 1 * second;
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 4);  // now cached
 }
 
@@ -365,13 +365,13 @@ TEST_F(ProcessScannerTest, EachProcessIsRatedOverTheTimeBetweenItsOwnReads) {
                            process(12, "c", 1000, usage(c, 4096, c * 10))};
     };
     host.table = table(0, 0, 0);
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 2 * second;
     // This read takes 3 s, one per process: a is read 3 s after its previous read, b 4 s,
     // c 5 s. Each was busy all along on one processor, writing 1000 bytes a second.
     host.entryReadNanos = second;
     host.table = table(300, 400, 500);
-    auto list = scanner.sample();
+    auto list = scanner.sample(SortMode::disk);
     ASSERT_EQ(list.size(), 3u);
     for (const auto& p : list) {
         EXPECT_DOUBLE_EQ(p.cpu, 100.0) << p.name;
@@ -381,7 +381,7 @@ TEST_F(ProcessScannerTest, EachProcessIsRatedOverTheTimeBetweenItsOwnReads) {
     host.entryReadNanos = 0;
     host.clock += 1 * second;
     host.table = table(600, 600, 600);
-    list = scanner.sample();
+    list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("sleepFor"), 1);
     for (const auto& p : list) EXPECT_DOUBLE_EQ(p.cpu, 100.0) << p.name;
 }
@@ -389,7 +389,7 @@ TEST_F(ProcessScannerTest, EachProcessIsRatedOverTheTimeBetweenItsOwnReads) {
 // A process that started after the previous read has no history: its whole life is recent.
 TEST_F(ProcessScannerTest, AProcessBornBetweenReadsGetsItsLifeOverItsAge) {
     host.table = std::vector{process(10, "old", 1000, usage(0, 4096, 0))};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     const std::uint64_t previousRead = host.clock;
     host.clock += 2 * second;
     // Born 0.5 s after the previous read: 0.3 s of processor time, 6000 bytes in 1.5 s.
@@ -399,7 +399,7 @@ TEST_F(ProcessScannerTest, AProcessBornBetweenReadsGetsItsLifeOverItsAge) {
     host.table = std::vector{process(10, "old", 1000, usage(0, 4096, 0)),
                              process(20, "new", 1000, usage(30, 4096, 6000), born),
                              process(30, "late", 1000, usage(5000, 4096, 9000), 500)};
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_DOUBLE_EQ(list[1].cpu, 20.0);
     EXPECT_DOUBLE_EQ(list[1].diskPerSec.value_or(-1), 4000.0);
@@ -414,12 +414,12 @@ TEST_F(ProcessScannerTest, APsRowIsOnlyForTheProcessThatHeldThePidWhenPsRan) {
     host.table = std::vector{process(10, "old-name", 1000, usage(100, 0, 0)),
                              process(11, "other", 1000, std::nullopt)};
     const std::uint64_t psTick = host.clock / 10'000'000;  // ps ran right after the first read
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     host.clock += 2 * second;
     host.table =
         std::vector{process(10, "new-name", 1000, usage(3, 0, 0), psTick + 75),  // 0.75 s after ps
                     process(11, "other", 1000, std::nullopt, psTick - 1)};       // just before ps
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 1);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].name, "new-name");
@@ -444,10 +444,10 @@ TEST_F(ProcessScannerTest, AReapedChildsBytesAreNotShownAgainForItsParent) {
     const auto step = [&](std::vector<ProcessEntry> table) {
         host.clock += 2 * second;
         host.table = std::move(table);
-        return scanner.sample();
+        return scanner.sample(SortMode::disk);
     };
     host.table = std::vector{shell(1000), child(11, 0)};
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     auto list = step({shell(1000), child(11, GiB)});
     EXPECT_DOUBLE_EQ(list[1].diskPerSec.value_or(-1), GiB / 2.0);
     // The child wrote 4096 more bytes, ended and was reaped; the shell wrote 2000 itself.
@@ -476,7 +476,7 @@ TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainByTheNextScan) {
     host.commandNanos = 600 * second;
     host.table = std::vector{process(10, "a")};
     const std::uint64_t start = host.clock;
-    auto list = scanner.sample();
+    auto list = scanner.sample(SortMode::disk);
     // Between the two reads, ps's time limit outlasts the pause.
     EXPECT_EQ(host.clock - start, 3 * second);
     ASSERT_EQ(list.size(), 1u);
@@ -484,7 +484,7 @@ TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainByTheNextScan) {
     EXPECT_EQ(list[0].path, std::nullopt);
     host.commandNanos = 0;
     host.clock += 2 * second;
-    list = scanner.sample();
+    list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 2);
     EXPECT_EQ(list[0].path, "/usr/bin/a");
 }
@@ -498,26 +498,87 @@ TEST_F(ProcessScannerTest, PsRunsInThePauseAndAheadOfTheScanThatNeedsIt) {
     std::vector<std::uint64_t> reads;
     const std::uint64_t start = host.clock;
     host.onSleep = [&] { reads.push_back(host.clock - start); };
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 1);
     EXPECT_EQ(reads, (std::vector<std::uint64_t>{250'000'000}));  // 100 ms of ps, 150 ms pause
     for (int scan = 1; scan <= 6; ++scan) {
         host.clock += 2 * second;
-        scanner.sample();
+        scanner.sample(SortMode::disk);
         scanner.refreshPSAhead(std::chrono::seconds(2));
     }
     // 12.25 s after ps ran, the next scan (at 14.25 s) could still use it: not yet.
     EXPECT_EQ(host.callCount("runCommand"), 1);
     host.clock += 2 * second;
     const std::uint64_t beforeScan = host.clock;
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     EXPECT_EQ(host.clock, beforeScan);                // the scan did not run ps
     scanner.refreshPSAhead(std::chrono::seconds(2));  // 14.25 s: at 16.25 s it would be too old
     EXPECT_EQ(host.callCount("runCommand"), 2);
     host.clock += 2 * second - second / 10;
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 2);
     EXPECT_EQ(host.callCount("sleepFor"), 1);
+}
+
+// Only the disk order reads the disk counters. Turning to it, the scan reads the table twice
+// as a first scan does, so that its rates are as true as ever; CPU and memory keep going.
+TEST_F(ProcessScannerTest, DiskCountersAreReadOnlyForTheDiskOrder) {
+    setPS("10 1.0 100 /usr/bin/editor\n");
+    std::uint64_t cpu = 1000, disk = 5000;
+    const auto run = [&](SortMode mode) {
+        host.clock += 2 * second;
+        cpu += 100;
+        disk += 1 << 20;
+        host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, disk))};
+        host.onSleep = [&] {
+            cpu += 25;
+            disk += 1 << 18;
+            host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, disk))};
+        };
+        return scanner.sample(mode);
+    };
+    run(SortMode::cpu);
+    auto list = run(SortMode::cpu);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
+    EXPECT_EQ(list[0].diskPerSec, std::nullopt);
+    EXPECT_EQ(host.callCount("processTableWithoutDisk"), 3);  // a first scan, then one more
+    EXPECT_EQ(host.callCount("processTable"), 0);
+
+    list = run(SortMode::disk);  // two reads 250 ms apart: 1/4 MiB over 1/4 s
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_DOUBLE_EQ(list[0].cpu, 100.0);
+    EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 1048576.0);
+    EXPECT_EQ(host.callCount("processTable"), 2);
+    EXPECT_EQ(host.callCount("sleepFor"), 2);
+
+    list = run(SortMode::disk);  // one read, compared with the last
+    EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 524288.0);
+    EXPECT_EQ(host.callCount("sleepFor"), 2);
+    list = run(SortMode::memory);  // back without disk: one read, CPU still compared
+    EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
+    EXPECT_EQ(list[0].diskPerSec, std::nullopt);
+    EXPECT_EQ(host.callCount("sleepFor"), 2);
+}
+
+TEST_F(ProcessScannerTest, ExactMemoryReplacesTheQuickCountOfTheGivenRowsOnly) {
+    setPS("10 1.0 100 /a\n11 1.0 100 /b\n12 1.0 300 /c\n13 1.0 100 /d\n");
+    host.table = std::vector{
+        process(10, "a", 1000, usage(1, 4096, 0)), process(11, "b", 1000, usage(1, 4096, 0)),
+        process(12, "c", 1000, usage(1, 0, 0)), process(13, "d", 1000, usage(1, 4096, 0))};
+    host.exactResident = {{10, 5000}, {11, 6000}, {12, 0}};  // 13 exited meanwhile
+    host.table->pop_back();
+    auto list = scanner.sample(SortMode::memory);
+    host.table->push_back(process(13, "d", 1000, usage(1, 4096, 0)));
+    list = scanner.sample(SortMode::memory);
+    ASSERT_EQ(list.size(), 4u);
+    host.table->pop_back();
+    scanner.readExactMemory(list, {0, 2, 3, 99});
+    EXPECT_EQ(list[0].memory, 5000u);
+    EXPECT_EQ(list[1].memory, 4096u);    // not asked for
+    EXPECT_EQ(list[2].memory, 307200u);  // nothing resident of its own: ps's figure stays
+    EXPECT_EQ(list[3].memory, 4096u);    // gone: the quick count stays
+    EXPECT_EQ(host.callCount("residentBytes"), 3);
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     ProcessScanner scanner(host);
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = child.cpuSeconds();
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     const double cpuEnd = child.cpuSeconds();
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -127,7 +127,7 @@ TEST(RealMachineProcesses, AKillNamingAnotherStartTimeSignalsNothing) {
     ASSERT_GT(child.pid(), 0);
     platform::LinuxHost host;
     ProcessScanner scanner(host);
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     const auto* listed = find(list, child.pid());
     ASSERT_NE(listed, nullptr);
     ProcInfo stale = *listed;
@@ -175,9 +175,9 @@ TEST(RealMachineProcesses, AnotherUsersProcessAsAnOrdinaryUser) {
 
     platform::LinuxHost host;
     ProcessScanner scanner(host);
-    scanner.sample();
+    scanner.sample(SortMode::disk);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto list = scanner.sample();
+    const auto list = scanner.sample(SortMode::disk);
     const auto* info = find(list, pid);
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->isSystem);

@@ -159,8 +159,16 @@ TEST_F(ProcessRefresh, VisibleProcessesFollowTheSortModeAndTheRowLimit) {
     EXPECT_EQ(shown(), expected([](const Figures& f) { return f.cpuTicks; }));
     store->setSortMode(SortMode::memory);
     EXPECT_EQ(shown(), expected([](const Figures& f) { return f.memory; }));
+    EXPECT_EQ(host.callCount("processTable"), 0);  // no disk counters read so far
+    // The disk order's counters are read from now on, in a scan of their own at once.
+    host.table = table(false);
     store->setSortMode(SortMode::disk);
+    EXPECT_TRUE(store->isRefreshingProcesses());
+    awaitScan();
+    EXPECT_EQ(host.callCount("processTable"), 2);  // two reads, as a first scan makes
     EXPECT_EQ(shown(), expected([](const Figures& f) { return f.diskBytes; }));
+    store->setSortMode(SortMode::cpu);
+    EXPECT_FALSE(store->isRefreshingProcesses());
 }
 
 // The real table reader with a ps on the scanner's path that never ends: each scan gives up

@@ -65,5 +65,36 @@ TEST(VisibleProcesses, KeepsAtMostTheFirstSixtyInSortOrder) {
     EXPECT_EQ(selectVisibleProcesses(list, SortMode::cpu, 60).size(), 60u);
 }
 
+// The quick resident counts only choose whose exact size to read: every row that could be
+// listed once the sizes are exact is a candidate, and rows that cannot be are not.
+TEST(VisibleProcesses, ListingCandidatesCoverWhatExactSizesMayList) {
+    constexpr std::uint64_t mib = 1 << 20;
+    const std::vector<ProcInfo> all = {
+        proc(11, 0.5, mib),               // busy
+        proc(20, 0, 6 * mib),             // may reach 8 MiB when counted exactly
+        proc(21, 0, 3 * mib),             // cannot
+        proc(12, 0, 100 * mib),           // surely large
+        proc(13, 0, std::nullopt, 8192),  // writing
+        proc(14, 0, 50 * mib),            // surely large
+        proc(15, 0, 30 * mib),            // may be larger than 14 when counted exactly
+        proc(10, 0, 7 * mib),             // may reach 8 MiB
+    };
+    const auto pidsOf = [&](const std::vector<std::size_t>& rows) {
+        std::vector<std::int32_t> out;
+        for (const auto row : rows) out.push_back(all.at(row).pid);
+        return out;
+    };
+    using Pids = std::vector<std::int32_t>;
+    // By CPU: a row stays a candidate until three surely listed rows come before it.
+    EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::cpu, 3)), (Pids{11, 20, 12, 13}));
+    EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::cpu, 10)),
+              (Pids{11, 20, 12, 13, 14, 15, 10}));
+    EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::disk, 1)), (Pids{13}));
+    // By memory: the second largest surely holds 35.5 MiB; 15's 30 may hold more.
+    EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::memory, 2)), (Pids{12, 14, 15}));
+    EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::memory, 1)), (Pids{12}));
+    EXPECT_TRUE(listingCandidates({proc(9, 0, 4 * mib)}, SortMode::cpu, 3).empty());
+}
+
 }  // namespace
 }  // namespace zorvik

@@ -100,15 +100,26 @@ class FakeHost final : public platform::Host {
     }
     std::function<void()> onSleep;
 
-    std::optional<std::vector<platform::ProcessEntry>> processTable() override {
-        count("processTable");
+    // Without the disk counters asked for, every entry's diskBytes reads as absent.
+    std::optional<std::vector<platform::ProcessEntry>> processTable(bool withDiskBytes) override {
+        count(withDiskBytes ? "processTable" : "processTableWithoutDisk");
         auto read = table;
         for (auto& entry : read ? *read : noEntries_) {
             clock += entryReadNanos;
             if (entry.usage && entry.usage->readAt == 0) entry.usage->readAt = clock;
+            if (entry.usage && !withDiskBytes) entry.usage->diskBytes.reset();
         }
         return read;
     }
+    // The exact size: `exactResident`'s, else the table's own figure.
+    std::optional<std::uint64_t> residentBytes(std::int32_t p) override {
+        count("residentBytes");
+        if (auto it = exactResident.find(p); it != exactResident.end()) return it->second;
+        for (const auto& entry : table ? *table : noEntries_)
+            if (entry.pid == p && entry.usage) return entry.usage->footprint;
+        return std::nullopt;
+    }
+    std::map<std::int32_t, std::uint64_t> exactResident;
     std::optional<std::string> executablePath(std::int32_t p) override {
         count("executablePath");
         std::lock_guard lock(mutex_);

@@ -5,6 +5,9 @@
 #include <unistd.h>
 #include <QImage>
 #include <QPainter>
+// The cache's size in use, exported by Qt for its own tests.
+#define Q_TEST_QPIXMAPCACHE
+#include <QPixmapCache>
 #include <filesystem>
 #include <fstream>
 
@@ -216,7 +219,7 @@ TEST_F(IconLookup, TheCacheKeepsTheMostRecentlyUsedIcons) {
     EXPECT_EQ(icons.cacheSize(), 3u);
 }
 
-TEST_F(IconLookup, NoPathGivesTheGearAnewEveryTime) {
+TEST_F(IconLookup, NoPathGivesTheOneGear) {
     auto icons = provider();
     ProcInfo absent;
     absent.pid = 1;
@@ -228,8 +231,78 @@ TEST_F(IconLookup, NoPathGivesTheGearAnewEveryTime) {
     EXPECT_EQ(centre(icons.icon(absent)), QColor(Qt::green));
     EXPECT_EQ(centre(icons.icon(absent)), QColor(Qt::green));
     EXPECT_EQ(centre(icons.icon(empty)), QColor(Qt::green));
-    EXPECT_EQ(gearCalls_, 3);
+    EXPECT_EQ(gearCalls_, 1);
     EXPECT_EQ(icons.fetchCount(), 0u);
+    EXPECT_EQ(icons.cacheSize(), 0u);  // rows without a path hold no place in the cache
+}
+
+// What a row does with its icon: paints it into a 17 × 17 box.
+int paintedCacheBytes(const QIcon& icon) {
+    QImage row(40, 40, QImage::Format_ARGB32_Premultiplied);
+    row.fill(Qt::transparent);
+    QPainter painter(&row);
+    icon.paint(&painter, QRect(4, 4, 17, 17), Qt::AlignCenter);
+    return QPixmapCache::totalUsed();
+}
+
+// A second row without a path, and a second executable without an icon of its own, reuse
+// the picture of the first: no new pixmap is drawn, scaled or cached.
+TEST_F(IconLookup, FallbackIconsAreDrawnOnceAndShared) {
+    ProcessIconProvider icons({(root_ / "share").string()}, [this] {
+        ++gearCalls_;
+        QIcon gear;
+        for (const int side : {17, 34, 51}) {
+            QPixmap pixmap(side, side);
+            pixmap.fill(Qt::green);
+            gear.addPixmap(pixmap);
+        }
+        return gear;
+    });
+    QPixmapCache::clear();
+    const auto at = [](std::int32_t pid, std::optional<std::string> path) {
+        ProcInfo p;
+        p.pid = pid;
+        p.name = "p";
+        p.path = std::move(path);
+        return p;
+    };
+
+    const QIcon firstThread = icons.icon(at(2, std::nullopt));
+    const int afterFirst = paintedCacheBytes(firstThread);
+    const QIcon secondThread = icons.icon(at(3, std::nullopt));
+    EXPECT_EQ(paintedCacheBytes(secondThread), afterFirst);
+    EXPECT_EQ(secondThread.cacheKey(), firstThread.cacheKey());
+    EXPECT_EQ(secondThread.pixmap(17).cacheKey(), firstThread.pixmap(17).cacheKey());
+
+    // Offscreen there is no icon theme: executables without an entry fall back to the gear.
+    const QIcon firstTool = icons.icon(at(4, "/opt/a/tool-one"));
+    const int afterTool = paintedCacheBytes(firstTool);
+    const QIcon secondTool = icons.icon(at(5, "/opt/b/tool-two"));
+    EXPECT_EQ(paintedCacheBytes(secondTool), afterTool);
+    EXPECT_EQ(secondTool.cacheKey(), firstTool.cacheKey());
+    EXPECT_EQ(secondTool.pixmap(17).cacheKey(), firstThread.pixmap(17).cacheKey());
+    EXPECT_EQ(icons.fetchCount(), 2u);
+    EXPECT_EQ(gearCalls_, 1);
+}
+
+// Two executables whose desktop entries name the same icon share one picture.
+TEST_F(IconLookup, ExecutablesNamingTheSameIconShareIt) {
+    for (const char* tool : {"one", "two"})
+        write(root_ / "share/applications" / (std::string(tool) + ".desktop"),
+              std::string("[Desktop Entry]\nType=Application\nExec=/usr/bin/") + tool +
+                  "\nIcon=" + bluePng_ + "\n");
+    auto icons = provider();
+    ProcInfo one;
+    one.pid = 5;
+    one.path = "/usr/bin/one";
+    ProcInfo two;
+    two.pid = 6;
+    two.path = "/usr/bin/two";
+    const QIcon first = icons.icon(one);
+    const QIcon second = icons.icon(two);
+    EXPECT_EQ(icons.fetchCount(), 2u);
+    EXPECT_EQ(centre(second), QColor(Qt::blue));
+    EXPECT_EQ(second.cacheKey(), first.cacheKey());
 }
 
 TEST_F(IconLookup, MissingGearGivesAnEmptyImage) {

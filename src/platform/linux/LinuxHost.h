@@ -52,7 +52,8 @@ class LinuxHost final : public Host {
     std::uint64_t bootTimeNanos() override;
     void sleepFor(std::chrono::nanoseconds duration) override;
 
-    std::optional<std::vector<ProcessEntry>> processTable() override;
+    std::optional<std::vector<ProcessEntry>> processTable(bool withDiskBytes) override;
+    std::optional<std::uint64_t> residentBytes(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
     double tickToNanos() override;
     std::int32_t ownPid() override;

@@ -32,7 +32,9 @@ namespace {
 using files::clockNanos;
 
 // Reads a small file relative to `dirFd` into `buffer`. Returns the length read, or -1
-// with errno set when it could not be opened or read.
+// with errno set when it could not be opened or read. procfs hands out a small file whole
+// on the first read, so a read that leaves room in the buffer is the end: no second read
+// just to see the end of the file.
 ssize_t readSmallFile(int dirFd, const char* path, char* buffer, std::size_t capacity) {
     const int fd = ::openat(dirFd, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -46,15 +48,11 @@ ssize_t readSmallFile(int dirFd, const char* path, char* buffer, std::size_t cap
             errno = error;
             return -1;
         }
-        if (n == 0) break;
         length += static_cast<std::size_t>(n);
+        if (n == 0 || length < capacity) break;
     }
     ::close(fd);
     return static_cast<ssize_t>(length);
-}
-
-bool vanished(int error) {
-    return error == ENOENT || error == ESRCH;
 }
 
 template <typename T>
@@ -84,6 +82,7 @@ struct StatFields {
     std::optional<std::uint64_t> cpuTime;  // utime + stime
     std::uint64_t startTime = 0;
     std::int32_t parentPid = 0;
+    std::uint64_t residentPages = 0;
 };
 
 // PID/stat: "pid (comm) state ppid ...". The name may hold spaces and parentheses, so it
@@ -96,8 +95,9 @@ std::optional<StatFields> parseStat(std::string_view text) {
     StatFields result;
     result.comm = std::string(text.substr(open + 1, close - open - 1));
 
-    std::array<std::string_view, 20> fields;  // fields 3 to 22
-    if (splitFields(text.substr(close + 1), fields) < fields.size()) return result;
+    std::array<std::string_view, 22> fields;  // fields 3 to 24
+    const std::size_t found = splitFields(text.substr(close + 1), fields);
+    if (found < 20) return result;
     std::uint64_t utime = 0, stime = 0, start = 0;
     std::int32_t parent = 0;
     if (parseNumber(fields[1], parent) && parseNumber(fields[11], utime) &&
@@ -105,6 +105,9 @@ std::optional<StatFields> parseStat(std::string_view text) {
         result.cpuTime = utime + stime;
         result.startTime = start;
         result.parentPid = parent;
+        // Field 24, rss; anything odd reads as no memory.
+        if (found == fields.size() && !parseNumber(fields[21], result.residentPages))
+            result.residentPages = 0;
     }
     return result;
 }
@@ -130,9 +133,18 @@ std::optional<std::uint64_t> parseIO(std::string_view text) {
     return *read + *written;
 }
 
-// One process, read relative to the /proc directory fd. Absent when it vanished.
+// statm: size resident shared ... in pages. Absent when unreadable or malformed.
+std::optional<std::uint64_t> parseStatmResident(std::string_view text) {
+    std::array<std::string_view, 2> fields;
+    std::uint64_t resident = 0;
+    if (splitFields(text, fields) != 2 || !parseNumber(fields[1], resident)) return std::nullopt;
+    return resident;
+}
+
+// One process, read relative to the /proc directory fd: its owner and stat, and its io when
+// `withDiskBytes`. Absent when it vanished.
 std::optional<ProcessEntry> readProcess(int procFd, const char* pidName, std::int32_t pid,
-                                        std::uint64_t pageSize) {
+                                        std::uint64_t pageSize, bool withDiskBytes) {
     struct stat owner {};
     if (::fstatat(procFd, pidName, &owner, 0) != 0) return std::nullopt;
 
@@ -158,29 +170,28 @@ std::optional<ProcessEntry> readProcess(int procFd, const char* pidName, std::in
     ProcessUsage usage;
     usage.cpuTime = *stat->cpuTime;
     usage.readAt = readAt;
-
-    // statm: size resident shared ... in pages. Kernel threads have no memory of their own.
-    std::snprintf(path, sizeof path, "%s/statm", pidName);
-    const ssize_t statmLength = readSmallFile(procFd, path, buffer.data(), buffer.size());
-    if (statmLength < 0 && vanished(errno)) return std::nullopt;
-    if (statmLength > 0) {
-        std::array<std::string_view, 2> fields;
-        std::uint64_t resident = 0;
-        if (splitFields(std::string_view(buffer.data(), static_cast<std::size_t>(statmLength)),
-                        fields) == 2 &&
-            parseNumber(fields[1], resident))
-            usage.footprint = resident * pageSize;
-    }
+    // Kernel threads have no memory of their own.
+    usage.footprint = stat->residentPages * pageSize;
 
     // io is readable only by the owner (or root); without it there is no disk rate.
-    std::snprintf(path, sizeof path, "%s/io", pidName);
-    const ssize_t ioLength = readSmallFile(procFd, path, buffer.data(), buffer.size());
-    if (ioLength > 0)
-        usage.diskBytes =
-            parseIO(std::string_view(buffer.data(), static_cast<std::size_t>(ioLength)));
+    if (withDiskBytes) {
+        std::snprintf(path, sizeof path, "%s/io", pidName);
+        const ssize_t ioLength = readSmallFile(procFd, path, buffer.data(), buffer.size());
+        if (ioLength > 0)
+            usage.diskBytes =
+                parseIO(std::string_view(buffer.data(), static_cast<std::size_t>(ioLength)));
+    }
 
     entry.usage = usage;
     return entry;
+}
+
+std::uint64_t systemPageSize() {
+    static const std::uint64_t pageSize = [] {
+        const long size = ::sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<std::uint64_t>(size) : 4096;
+    }();
+    return pageSize;
 }
 
 std::optional<std::int32_t> pidFromName(const char* name) {
@@ -285,7 +296,7 @@ int LinuxHost::procDirectory() {
     return procFd_;
 }
 
-std::optional<std::vector<ProcessEntry>> LinuxHost::processTable() {
+std::optional<std::vector<ProcessEntry>> LinuxHost::processTable(bool withDiskBytes) {
     const int procFd = procDirectory();
     if (procFd < 0) return std::nullopt;
     // A fresh descriptor per listing, so every scan starts at the top of the directory.
@@ -297,21 +308,30 @@ std::optional<std::vector<ProcessEntry>> LinuxHost::processTable() {
         return std::nullopt;
     }
 
-    static const std::uint64_t pageSize = [] {
-        const long size = ::sysconf(_SC_PAGESIZE);
-        return size > 0 ? static_cast<std::uint64_t>(size) : 4096;
-    }();
-
     std::vector<ProcessEntry> entries;
     entries.reserve(512);
     while (const dirent* item = ::readdir(directory)) {
         const auto pid = pidFromName(item->d_name);
         if (!pid) continue;
-        if (auto entry = readProcess(procFd, item->d_name, *pid, pageSize))
+        if (auto entry = readProcess(procFd, item->d_name, *pid, systemPageSize(), withDiskBytes))
             entries.push_back(std::move(*entry));
     }
     ::closedir(directory);
     return entries;
+}
+
+std::optional<std::uint64_t> LinuxHost::residentBytes(std::int32_t pid) {
+    const int procFd = procDirectory();
+    if (procFd < 0 || pid < 1) return std::nullopt;
+    char path[32];
+    std::snprintf(path, sizeof path, "%d/statm", static_cast<int>(pid));
+    std::array<char, 256> buffer;
+    const ssize_t length = readSmallFile(procFd, path, buffer.data(), buffer.size());
+    if (length <= 0) return std::nullopt;
+    const auto pages =
+        parseStatmResident(std::string_view(buffer.data(), static_cast<std::size_t>(length)));
+    if (!pages) return std::nullopt;
+    return *pages * systemPageSize();
 }
 
 std::uint64_t LinuxHost::bootTimeNanos() {
