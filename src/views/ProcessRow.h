@@ -18,6 +18,8 @@ namespace zorvik {
 // turns it into a confirmation line, and only its "Завершить" calls onKill.
 //
 // The list keeps one row per pid, so hovering and confirming survive refreshes and re-sorts.
+// A confirmation belongs to the process (pid and start time): a row whose pid passed to
+// another process drops it, so "Завершить" kills the process the question named.
 class ProcessRow final : public QWidget {
     Q_OBJECT
   public:
