@@ -1,8 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named groups (scripts/packages/GROUP.txt), when missing.
 # Usage: scripts/deps.sh GROUP...   e.g. scripts/deps.sh build run
+# The lists name Debian 12's packages; a release that renamed some has packages/CODENAME.renames
+# ("old new" a line), read on that release.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+declare -A renamed=()
+if [ -n "$codename" ] && [ -f "$here/packages/$codename.renames" ]; then
+  while read -r old new _; do
+    case "$old" in "" | \#*) continue ;; esac
+    renamed[$old]=$new
+  done <"$here/packages/$codename.renames"
+fi
 
 packages=()
 for group in "$@"; do
@@ -10,7 +20,7 @@ for group in "$@"; do
   [ -f "$list" ] || { echo "deps.sh: no package group \"$group\"" >&2; exit 2; }
   while read -r p _; do
     case "$p" in "" | \#*) continue ;; esac
-    packages+=("$p")
+    packages+=("${renamed[$p]:-$p}")
   done <"$list"
 done
 

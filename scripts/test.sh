@@ -41,3 +41,4 @@ tests/fuzz/run.sh build-fuzz 10
 
 # End to end, against the real desktop hosts (GNOME Shell, panels, trays, compositors).
 tests/e2e/run.sh build
+

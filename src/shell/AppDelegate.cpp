@@ -100,12 +100,15 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
     };
     popover_->setContent(new PanelView(store_, std::move(actions)));
     popover_->onWillShow = [weak] {
-        if (weak) weak->store_->panelWillOpen();
+        if (!weak) return;
+        weak->store_->panelWillOpen();
+        if (weak->statusItem_) weak->statusItem_->setPanelOpen(true);
     };
     popover_->onDidClose = [weak] {
         if (!weak) return;
         weak->lastCloseTime_ = weak->clock_();
         weak->store_->panelDidClose();
+        if (weak->statusItem_) weak->statusItem_->setPanelOpen(false);
     };
     installMainMenuShortcuts(popover_.get(), runLater);
 
@@ -119,6 +122,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
 void AppDelegate::setStatusItem(std::unique_ptr<StatusItem> statusItem) {
     statusItem_ = std::move(statusItem);
     if (!statusItem_) return;
+    statusItem_->setPanelOpen(popover_->isShown());
     connect(statusItem_.get(), &StatusItem::clicked, this, &AppDelegate::statusItemClicked);
     connect(statusItem_.get(), &StatusItem::contextMenuRequested, this,
             &AppDelegate::showContextMenuAt);

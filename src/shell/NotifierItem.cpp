@@ -83,7 +83,7 @@ class NotifierItemAdaptor final : public QDBusAbstractAdaptor {
 
     QString category() const { return QStringLiteral("SystemServices"); }
     QString id() const { return QStringLiteral("zorvik"); }
-    QString title() const { return QStringLiteral("Zorvik"); }
+    QString title() const { return item_->title(); }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconThemePath() const { return {}; }
@@ -168,11 +168,15 @@ class MenuAdaptor final : public QDBusAbstractAdaptor {
         }
         return errors;
     }
-    bool AboutToShow(int) { return false; }
+    bool AboutToShow(int id) {
+        if (id == 0) menu_->event(0, QStringLiteral("opened"));
+        return false;
+    }
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
         for (int id : ids) {
             if (!menu_->hasItem(id)) idErrors.append(id);
         }
+        if (ids.contains(0)) menu_->event(0, QStringLiteral("opened"));
         return {};
     }
 
@@ -249,6 +253,10 @@ MenuLayoutItem MenuExporter::layout(int parentId, int depth, const QStringList& 
 }
 
 void MenuExporter::event(int id, const QString& eventId) {
+    if (id == 0 && eventId == QLatin1String("opened")) {
+        emit menuOpened();
+        return;
+    }
     if (eventId != QLatin1String("clicked") || id < 1 || !hasItem(id)) return;
     if (panelEntry_ && id == panelEntryId) {
         QTimer::singleShot(0, this, [this] { emit panelChosen(); });
@@ -282,9 +290,20 @@ NotifierItem::NotifierItem(QDBusConnection bus, bool wideIconHost, QString runti
     adaptor_ = new NotifierItemAdaptor(this);
     menu_ = std::make_unique<MenuExporter>();
     connect(menu_.get(), &MenuExporter::commandChosen, this, &StatusItem::commandChosen);
-    // The menu shows where the item is; the panel opens at the pointer that chose the entry.
-    connect(menu_.get(), &MenuExporter::panelChosen, this,
-            [this] { emit clicked(anchorAround(QCursor::pos()), Qt::LeftButton, Qt::NoModifier); });
+    // The host opens the menu on a click on the item: on X11 the pointer is on it then. (Through
+    // Xwayland the pointer is not known while it is over the shell's own top bar.)
+    connect(menu_.get(), &MenuExporter::menuOpened, this, [this] {
+        if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+            !WindowSystem::current().xwayland) {
+            menuOpenedAt_ = QCursor::pos();
+        }
+    });
+    // The entry itself lies in the menu, away from the item.
+    connect(menu_.get(), &MenuExporter::panelChosen, this, [this] {
+        const QRect anchor = hostMenuAnchor(menuOpenedAt_, currentScreens());
+        menuOpenedAt_.reset();
+        emit clicked(anchor, Qt::LeftButton, Qt::NoModifier);
+    });
 
     exported_ = bus_.isConnected() && bus_.registerService(serviceName_) &&
                 bus_.registerObject(itemPath, this, QDBusConnection::ExportAdaptors) &&
@@ -333,14 +352,31 @@ QString NotifierItem::labelGuide() {
     return QStringLiteral("CPU 100%   GPU 100%   ОЗУ 100%   SSD 100%");
 }
 
+QString NotifierItem::title() const {
+    return panelOpen_ ? QString() : QStringLiteral("Zorvik");
+}
+
 QString NotifierItem::accessibleDescription() const {
+    if (panelOpen_) return {};
     QString words = QStringLiteral("Zorvik — загрузка системы");
     if (hasTitle_) words += QStringLiteral(": ") + plain_.split(QStringLiteral("   ")).join(", ");
     return words;
 }
 
 SniToolTip NotifierItem::toolTip() const {
+    if (panelOpen_) return {};
     return {QString(), {}, plain_, QString()};
+}
+
+void NotifierItem::setPanelOpen(bool open) {
+    if (open == panelOpen_) return;
+    panelOpen_ = open;
+    if (!exported_ || !hasTitle_) return;
+    // Told at once either way: the host drops the shown tooltip, or has the current one again.
+    toolTipPending_ = false;
+    toolTipAnnouncedAt_ = clock_();
+    emit adaptor_->NewTitle();
+    emit adaptor_->NewToolTip();
 }
 
 void NotifierItem::setTitle(const StatusTitle& title) {
@@ -384,7 +420,8 @@ void NotifierItem::setTitle(const StatusTitle& title) {
         plain_ = plain;
         toolTipPending_ = true;
     }
-    if (toolTipPending_ && (spaced(toolTipAnnouncedAt_, toolTipRest) || pointerMayBeOnItem_())) {
+    if (toolTipPending_ && !panelOpen_ &&
+        (spaced(toolTipAnnouncedAt_, toolTipRest) || pointerMayBeOnItem_())) {
         toolTipPending_ = false;
         toolTipAnnouncedAt_ = now;
         emit adaptor_->NewToolTip();
@@ -416,6 +453,17 @@ QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<ScreenArea>& scr
     if (!isPlausibleItemPoint(host, screens)) return pointer;
     const bool pointerOnPanel = isPlausibleItemPoint(pointer, screens);
     return pointerOnPanel && (host - pointer).manhattanLength() > reach ? pointer : host;
+}
+
+QRect hostMenuAnchor(std::optional<QPoint> pointerAtMenu, const std::vector<ScreenArea>& screens) {
+    if (pointerAtMenu && isPlausibleItemPoint(*pointerAtMenu, screens)) {
+        return anchorAround(*pointerAtMenu);
+    }
+    if (screens.empty()) return {};
+    const auto& [geometry, available] = screens.front();
+    const int band = available.isEmpty() ? 0 : available.top() - geometry.top();
+    const int side = band > 0 && band <= maxPanelThickness ? band : anchorAround({}).width();
+    return {geometry.right() + 1 - side, geometry.top(), side, side};
 }
 
 bool pointerMayBeOnPanel(QPoint pointer, const std::vector<ScreenArea>& screens) {

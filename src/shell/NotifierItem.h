@@ -61,6 +61,10 @@ class NotifierItem final : public StatusItem {
 
     Kind kind() const override { return Kind::notifierItem; }
     void setTitle(const StatusTitle& title) override;
+    // While the panel is open the tooltip, the title and the icon's description are empty: hosts
+    // build their tooltip from them (XFCE's from the title and the description), and hide it
+    // when they are. A change meanwhile waits for the panel to close.
+    void setPanelOpen(bool open) override;
     // Whether the host's Activate positions are places on the screen; when not, a click tells
     // no place (an empty anchor).
     void setPositionsOnScreen(bool onScreen) { positionsOnScreen_ = onScreen; }
@@ -77,6 +81,7 @@ class NotifierItem final : public StatusItem {
     QString iconName() const { return iconName_; }
     const SniImageList& iconPixmap() const { return iconPixmap_; }
     SniToolTip toolTip() const;
+    QString title() const;
     QString label() const { return label_; }
     static QString labelGuide();
     // The title in words, for screen readers.
@@ -115,6 +120,9 @@ class NotifierItem final : public StatusItem {
     bool labelPending_ = false;
     int imageGeneration_ = 0;
     bool hasTitle_ = false;
+    bool panelOpen_ = false;
+    // Where the pointer was on the item when the host opened our menu (X11 only).
+    std::optional<QPoint> menuOpenedAt_;
 };
 
 // Whether a host's click position can stand for the item's place: it lies on a screen, in the
@@ -127,6 +135,13 @@ bool isPlausibleItemPoint(QPoint point, const std::vector<ScreenArea>& screens);
 // panel's band too and far from it (a click leaves the pointer on the item, so the host's
 // point was not in screen coordinates after all); otherwise the pointer.
 QPoint itemPoint(QPoint host, QPoint pointer, const std::vector<ScreenArea>& screens);
+
+// The item's place when the entry of the host's menu opens the panel (the host tells no place
+// then): the pointer where the host opened the menu (`pointerAtMenu`), when it lay on a
+// panel's band; otherwise the right end of the band the primary screen's top panel reserves,
+// where GNOME Shell's top bar keeps status items, or that screen's top right corner when it
+// reserves none. Empty with no screens.
+QRect hostMenuAnchor(std::optional<QPoint> pointerAtMenu, const std::vector<ScreenArea>& screens);
 
 // Whether a pointer at `pointer` may be on a status item: within a panel's thickness of an edge
 // of the screen it is on, where panels sit (reserving room or not), or on no known screen.
@@ -157,6 +172,8 @@ class MenuExporter final : public QObject {
   signals:
     void commandChosen(zorvik::StatusItem::Command command);
     void panelChosen();
+    // The host opened the menu (an "opened" event or AboutToShow on the root).
+    void menuOpened();
 
   private:
     bool panelEntry_ = false;

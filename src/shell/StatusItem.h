@@ -26,6 +26,8 @@ class StatusItem : public QObject {
 
     virtual Kind kind() const = 0;
     virtual void setTitle(const StatusTitle& title) = 0;
+    // While the panel is open the item shows no tooltip: it would cover the panel.
+    virtual void setPanelOpen(bool /*open*/) {}
 
   signals:
     // A click on the item, with the item's rectangle on the screen (global coordinates;

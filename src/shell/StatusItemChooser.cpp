@@ -38,6 +38,15 @@ NotifierHost describeNotifierHost(const QString& currentDesktop, const QString& 
     return {indicatorVersion && *indicatorVersion >= 47, true};
 }
 
+std::optional<int> appIndicatorRelease(std::optional<int> metadataVersion,
+                                       const QString& shellVersion) {
+    if (metadataVersion) return metadataVersion;
+    bool ok = false;
+    const int major = shellVersion.section(QLatin1Char('.'), 0, 0).toInt(&ok);
+    if (ok && major >= 45) return oldestEsModuleAppIndicator;
+    return std::nullopt;
+}
+
 bool hostGivesScreenPositions(const QString& watcherProcess) {
     return watcherProcess != QLatin1String("waybar");
 }
@@ -137,22 +146,30 @@ QString StatusItemChooser::watcherProcessName() {
 }
 
 std::optional<int> StatusItemChooser::appIndicatorVersion() {
-    if (!bus_.interface() ||
-        !bus_.interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell")).value()) {
+    const QString shell = QStringLiteral("org.gnome.Shell");
+    if (!bus_.interface() || !bus_.interface()->isServiceRegistered(shell).value()) {
         return std::nullopt;
     }
     for (const char* uuid : appIndicatorExtensions) {
         QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-            QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("GetExtensionInfo"));
+            shell, QStringLiteral("/org/gnome/Shell"), QStringLiteral("org.gnome.Shell.Extensions"),
+            QStringLiteral("GetExtensionInfo"));
         call << QString::fromLatin1(uuid);
         const QDBusReply<QVariantMap> info = bus_.call(call, QDBus::Block, 2000);
         if (!info.isValid()) return std::nullopt;
-        // Enabled (state 1); the version is a number in the extension's metadata.
+        // Enabled (state 1); the version is a number in the extension's metadata, when given.
         if (info.value().value(QStringLiteral("state")).toDouble() != 1) continue;
         bool ok = false;
         const int version = info.value().value(QStringLiteral("version")).toInt(&ok);
         if (ok) return version;
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            shell, QStringLiteral("/org/gnome/Shell"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << shell << QStringLiteral("ShellVersion");
+        const QDBusReply<QDBusVariant> shellVersion = bus_.call(get, QDBus::Block, 2000);
+        return appIndicatorRelease(std::nullopt, shellVersion.isValid()
+                                                     ? shellVersion.value().variant().toString()
+                                                     : QString());
     }
     return std::nullopt;
 }

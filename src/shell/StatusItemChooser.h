@@ -40,6 +40,16 @@ NotifierHost describeNotifierHost(const QString& currentDesktop, const QString& 
 inline constexpr const char* appIndicatorExtensions[] = {"ubuntu-appindicators@ubuntu.com",
                                                          "appindicatorsupport@rgcjonas.gmail.com"};
 
+// The release of an enabled AppIndicator extension: the version its metadata gives, or else what
+// the shell it runs in allows. GNOME Shell 45 and later load only ES-module extensions, and every
+// AppIndicator release of that kind is newer than 47 (distributions drop the metadata's
+// version, Debian 13's among them); on an older shell or an unknown one the release stays
+// unknown. `shellVersion` is the shell's own, as "48.7".
+std::optional<int> appIndicatorRelease(std::optional<int> metadataVersion,
+                                       const QString& shellVersion);
+// The oldest release an ES-module shell (GNOME 45 and later) can be running.
+inline constexpr int oldestEsModuleAppIndicator = 48;
+
 // Whether the StatusNotifier host, named by the process owning the watcher, passes places on
 // the screen to Activate. waybar passes a place inside its own drawing of the item.
 bool hostGivesScreenPositions(const QString& watcherProcess);

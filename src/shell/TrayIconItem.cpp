@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QToolTip>
 
 namespace zorvik {
 
@@ -29,7 +30,7 @@ TrayIconItem::~TrayIconItem() {
 void TrayIconItem::setTitle(const StatusTitle& title) {
     if (title.plain != plain_) {
         plain_ = title.plain;
-        icon_.setToolTip(QString::fromStdString(plain_));
+        if (!panelOpen_) icon_.setToolTip(QString::fromStdString(plain_));
     }
     const LoadBars bars = loadBars(title.loads);
     if (bars != bars_ || !shown_) {
@@ -50,6 +51,13 @@ void TrayIconItem::setTitle(const StatusTitle& title) {
             emit undrawable();
         }
     }
+}
+
+void TrayIconItem::setPanelOpen(bool open) {
+    if (open == panelOpen_) return;
+    panelOpen_ = open;
+    icon_.setToolTip(open ? QString() : QString::fromStdString(plain_));
+    if (open) QToolTip::hideText();
 }
 
 void TrayIconItem::pickQtTrayKindNow() {

@@ -16,7 +16,9 @@ class TrayIconItem final : public StatusItem {
     ~TrayIconItem() override;
     Kind kind() const override { return Kind::trayIcon; }
     void setTitle(const StatusTitle& title) override;
+    void setPanelOpen(bool open) override;
     bool iconShown() const { return icon_.isVisible(); }
+    QString toolTip() const { return icon_.toolTip(); }
 
     // Qt picks the kind of every tray icon of the process once, when the first one is made:
     // a StatusNotifierItem if a StatusNotifier host is registered at that moment, else an
@@ -32,6 +34,7 @@ class TrayIconItem final : public StatusItem {
   private:
     QSystemTrayIcon icon_;
     std::string plain_;
+    bool panelOpen_ = false;
     LoadBars bars_{};
     bool shown_ = false;
 };

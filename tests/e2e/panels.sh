@@ -189,3 +189,35 @@ check_item_in_panel() {
   check_click_opens_panel_at "$box"
   check_menu_entries "$box"
 }
+
+# With the pointer resting on the item the host shows its tooltip; a click opens the panel and
+# no tooltip stays over it: no window that came meanwhile, other than the panel, overlaps it.
+check_no_tooltip_over_panel() {
+  local box before w h x y pid pw ph px py id ow oh ox oy shown=""
+  zorvik_start
+  expect_within 12 "item drawn in the panel" item_shown
+  box=$(item_box)
+  IFS=x+ read -r w h x y <<<"$box"
+  before=$(visible_windows)
+  xdotool mousemove $((x + w / 2)) $((y + h / 2))
+  sleep 2.5 # the host's tooltip delay
+  for id in $(comm -13 <(echo "$before") <(visible_windows)); do shown="$shown $(window_geometry "$id" | tr ' ' ,)"; done
+  e2e_note "shown while the pointer rests on the item:${shown:- nothing}"
+  xdotool click 1
+  e2e_wait 3 popover_window || e2e_fail "a click on the item at $box opened no panel"
+  pid=$(popover_window)
+  read -r pw ph px py <<<"$(window_geometry "$pid")"
+  sleep 1.5 # a tooltip the host updates or hides
+  for id in $(comm -13 <(echo "$before") <(visible_windows)); do
+    [ "$id" = "$pid" ] && continue
+    read -r ow oh ox oy <<<"$(window_geometry "$id")"
+    if [ "$ox" -lt $((px + pw)) ] && [ $((ox + ow)) -gt "$px" ] && [ "$oy" -lt $((py + ph)) ] &&
+      [ $((oy + oh)) -gt "$py" ]; then
+      e2e_shot "$E2E_DIR/tooltip-over-panel.png"
+      e2e_fail "a window ${ow}x${oh}+$ox+$oy ($(xdotool getwindowname "$id" 2>/dev/null)) lies over the open panel ${pw}x${ph}+$px+$py"
+    fi
+  done
+  e2e_note "no tooltip over the open panel ${pw}x${ph}+$px+$py"
+  xdotool key Escape
+  e2e_stop zorvik
+}

@@ -29,7 +29,9 @@ class RecordingStatusItem final : public StatusItem {
   public:
     Kind kind() const override { return Kind::titleStrip; }
     void setTitle(const StatusTitle& title) override { titles.push_back(title); }
+    void setPanelOpen(bool open) override { panelOpen.push_back(open); }
     std::vector<StatusTitle> titles;
+    std::vector<bool> panelOpen;  // what the item was told, in order
 };
 
 class AppDelegateTest : public ::testing::Test {
@@ -127,6 +129,29 @@ TEST_F(AppDelegateTest, RightClickAndControlClickOpenTheContextMenuNotThePopover
         EXPECT_TRUE(actions[0]->shortcut().isEmpty());
         menu->close();
     }
+}
+
+TEST_F(AppDelegateTest, TheItemKnowsWhileThePanelIsOpen) {
+    // (so that it shows no tooltip over it)
+    EXPECT_EQ(item_->panelOpen, std::vector<bool>{false});  // told when installed
+    leftClick();
+    ASSERT_TRUE(delegate_->popover().isShown());
+    EXPECT_EQ(item_->panelOpen, (std::vector<bool>{false, true}));
+    leftClick();
+    ASSERT_FALSE(delegate_->popover().isShown());
+    EXPECT_EQ(item_->panelOpen, (std::vector<bool>{false, true, false}));
+
+    // An item installed while the panel is open is told so at once.
+    now_ += 10;
+    leftClick();
+    ASSERT_TRUE(delegate_->popover().isShown());
+    auto next = std::make_unique<RecordingStatusItem>();
+    RecordingStatusItem* second = next.get();
+    delegate_->setStatusItem(std::move(next));
+    item_ = second;
+    EXPECT_EQ(second->panelOpen, std::vector<bool>{true});
+    delegate_->popover().close();
+    EXPECT_EQ(second->panelOpen, (std::vector<bool>{true, false}));
 }
 
 TEST_F(AppDelegateTest, ThePanelOpensUnderTheItemAndTheMenuUnderItsLeftEdge) {

@@ -9,6 +9,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -600,6 +601,61 @@ TEST_F(NotifierItemTest, AChangedToolTipWaitsWhileThePointerIsAwayFromThePanels)
     EXPECT_EQ(after(1, 41), "");
 }
 
+TEST_F(NotifierItemTest, NoToolTipWhileThePanelIsOpen) {
+    double now = 100;
+    item_ = std::make_unique<NotifierItem>(
+        *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return true; });
+    ItemSignals heard;
+    listen(heard);
+    // What a host builds a tooltip from (the tooltip, else the title and the icon's
+    // description, as XFCE's panel does), and the signals it heard since the last look.
+    const auto hostSees = [&](std::string* told) {
+        const QVariantMap properties = itemProperties();
+        SniToolTip toolTip;
+        properties.value(QStringLiteral("ToolTip")).value<QDBusArgument>() >> toolTip;
+        QCoreApplication::processEvents();
+        *told = heard.received.filter(QRegularExpression(QStringLiteral("ToolTip|Title")))
+                    .join(' ')
+                    .toStdString();
+        heard.received.clear();
+        return QStringList{toolTip.title + toolTip.description,
+                           properties.value(QStringLiteral("Title")).toString(),
+                           properties.value(QStringLiteral("IconAccessibleDesc")).toString()}
+            .join('|')
+            .toStdString();
+    };
+    const auto shown = [](const StatusTitle& title) {
+        const QString plain = QString::fromStdString(title.plain);
+        return (plain + QStringLiteral("|Zorvik|Zorvik — загрузка системы: ") +
+                plain.split(QStringLiteral("   ")).join(QStringLiteral(", ")))
+            .toStdString();
+    };
+    std::string told;
+    const StatusTitle first = makeStatusTitle(40, 10, 50, 63);
+    const StatusTitle second = makeStatusTitle(41, 10, 50, 63);
+    item_->setTitle(first);
+    EXPECT_EQ(hostSees(&told), shown(first));
+
+    item_->setPanelOpen(true);
+    EXPECT_EQ(hostSees(&told), "||") << "the host drops the tooltip it shows";
+    EXPECT_EQ(told, "NewTitle NewToolTip");
+    now += 1;
+    item_->setTitle(second);  // the pointer is on the item, but the panel is open
+    EXPECT_EQ(hostSees(&told), "||");
+    EXPECT_EQ(told, "");
+    item_->setPanelOpen(true);  // told twice: nothing new
+    EXPECT_EQ(hostSees(&told), "||");
+    EXPECT_EQ(told, "");
+
+    item_->setPanelOpen(false);
+    EXPECT_EQ(hostSees(&told), shown(second)) << "the current title";
+    EXPECT_EQ(told, "NewTitle NewToolTip");
+    now += 1;
+    item_->setTitle(second);
+    EXPECT_EQ(hostSees(&told), shown(second));
+    EXPECT_EQ(told, "") << "the change was told on closing";
+}
+
 TEST_F(NotifierItemTest, RegistersAgainWhenTheWatcherRestarts) {
     NotifierItem& item = makeItem();
     ASSERT_TRUE(QTest::qWaitFor([&] { return watcher_->registered.size() == 1; }, waitMs));
@@ -705,6 +761,58 @@ TEST(NotifierItemPoint, ThePointerMayBeOnAPanelNearAScreenEdge) {
     };
     for (const auto& [point, near] : cases) {
         EXPECT_EQ(pointerMayBeOnPanel(point, screens), near) << point.x() << "," << point.y();
+    }
+}
+
+TEST(NotifierItemPoint, TheHostsMenuEntryOpensThePanelAtTheItemsSide) {
+    // GNOME Shell's top bar of 32 px over a 1280×800 screen, a second screen without panels.
+    const ScreenArea withBar{QRect(0, 0, 1280, 800), QRect(0, 32, 1280, 768)};
+    const ScreenArea plain{QRect(1280, 0, 1920, 1080), QRect(1280, 0, 1920, 1080)};
+    struct Case {
+        const char* name;
+        std::optional<QPoint> pointerAtMenu;
+        std::vector<ScreenArea> screens;
+        QRect anchor;
+    };
+    const Case cases[] = {
+        {"the pointer on the top bar when the menu opened",
+         QPoint(1015, 16),
+         {withBar, plain},
+         QRect(1003, 4, 24, 24)},
+        {"not known (through Xwayland): the bar's right end",
+         std::nullopt,
+         {withBar, plain},
+         QRect(1248, 0, 32, 32)},
+        {"a pointer inside the work area (stale)",
+         QPoint(440, 416),
+         {withBar, plain},
+         QRect(1248, 0, 32, 32)},
+        {"a pointer off every screen", QPoint(-50, 10), {withBar}, QRect(1248, 0, 32, 32)},
+        {"no band reserved: the screen's top right corner",
+         std::nullopt,
+         {plain},
+         QRect(3176, 0, 24, 24)},
+        {"no work area known",
+         std::nullopt,
+         {{QRect(0, 0, 1280, 800), QRect()}},
+         QRect(1256, 0, 24, 24)},
+        {"a band too thick for a panel",
+         std::nullopt,
+         {{QRect(0, 0, 1280, 800), QRect(0, 400, 1280, 400)}},
+         QRect(1256, 0, 24, 24)},
+        {"no screens", QPoint(10, 10), {}, QRect()},
+    };
+    for (const auto& c : cases) {
+        const QRect anchor = hostMenuAnchor(c.pointerAtMenu, c.screens);
+        EXPECT_EQ(anchor, c.anchor) << c.name;
+        if (c.screens.empty()) continue;
+        // The panel attached there lies under the top bar, at the item's side, whole.
+        const QRect panel = attachedGeometry(anchor, QSize(400, 600), 300, c.screens);
+        const QRect area = c.screens.front().available.isEmpty() ? c.screens.front().geometry
+                                                                 : c.screens.front().available;
+        EXPECT_GE(panel.top(), area.top()) << c.name;
+        EXPECT_LT(panel.top(), area.top() + 40) << c.name;
+        EXPECT_EQ(panel.height(), std::min(600, area.height())) << c.name;
     }
 }
 

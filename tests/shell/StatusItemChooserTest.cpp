@@ -46,6 +46,20 @@ TEST(TrayIconItem, ShownWhereNoTrayTakesItItSaysSoAndHides) {
     EXPECT_FALSE(item.iconShown());
 }
 
+TEST(TrayIconItem, NoToolTipWhileThePanelIsOpen) {
+    TrayIconItem item;
+    const StatusTitle first = makeStatusTitle(12, std::nullopt, 40, 63);
+    const StatusTitle second = makeStatusTitle(13, std::nullopt, 40, 63);
+    item.setTitle(first);
+    EXPECT_EQ(item.toolTip(), QString::fromStdString(first.plain));
+    item.setPanelOpen(true);
+    EXPECT_EQ(item.toolTip(), QString());
+    item.setTitle(second);
+    EXPECT_EQ(item.toolTip(), QString()) << "a new title waits for the panel to close";
+    item.setPanelOpen(false);
+    EXPECT_EQ(item.toolTip(), QString::fromStdString(second.plain));
+}
+
 TEST(StatusItemChooser, WaybarAloneTellsNoPlaceOnTheScreen) {
     for (const char* host : {"gnome-shell", "plasmashell", "xfce4-panel", "mate-panel", ""}) {
         EXPECT_TRUE(hostGivesScreenPositions(QString::fromLatin1(host))) << host;
@@ -84,6 +98,35 @@ TEST(StatusItemChooser, GnomeFamilyShellsByTheirAppIndicatorVersion) {
         EXPECT_EQ(host.wideImage, c.wide) << c.desktop << " / " << c.watcher;
         EXPECT_EQ(host.leftClickOpensMenu, c.menuOnLeftClick) << c.desktop << " / " << c.watcher;
     }
+}
+
+TEST(StatusItemChooser, AppIndicatorReleaseFromItsVersionElseFromTheShell) {
+    struct Case {
+        std::optional<int> metadata;
+        const char* shell;
+        std::optional<int> release;
+    };
+    const Case cases[] = {
+        {46, "43.9", 46},             // Debian 12: the version is given
+        {59, "48.7", 59},             // kept where given
+        {44, "45.0", 44},             // even where the shell says otherwise
+        {std::nullopt, "48.7", 48},   // Debian 13 drops it: an ES-module release
+        {std::nullopt, "45.rc", 48},  // the first shell that loads only modules
+        {std::nullopt, "49", 48},
+        {std::nullopt, "44.2", std::nullopt},  // older shells run older releases too
+        {std::nullopt, "43.9", std::nullopt},
+        {std::nullopt, "", std::nullopt},  // the shell did not say
+        {std::nullopt, "abc", std::nullopt},
+        {std::nullopt, ".48", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(appIndicatorRelease(c.metadata, QString::fromLatin1(c.shell)), c.release)
+            << c.shell << " / " << c.metadata.value_or(-1);
+    }
+    // The release found so stands for the wide image in GNOME Shell.
+    EXPECT_TRUE(describeNotifierHost(QStringLiteral("GNOME"), QStringLiteral("gnome-shell"),
+                                     appIndicatorRelease(std::nullopt, QStringLiteral("48.7")))
+                    .wideImage);
 }
 
 }  // namespace

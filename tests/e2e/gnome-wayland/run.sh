@@ -5,7 +5,9 @@
 # it opens the panel under it and a second click closes it (window geometry from the shell),
 # and the title's menu opens the about window. Clicks go through a virtual pointer of the
 # shell's own input stack; the readbacks use the shell's Eval and Screenshot calls, which a
-# test-only extension opens (the shell's unsafe mode) on this private bus.
+# test-only extension opens (the shell's unsafe mode) on this private bus. Then, with the
+# AppIndicator extension alone, the item's menu entry "Открыть панель" opens the panel under it
+# (Zorvik through Xwayland).
 # Usage: tests/e2e/gnome-wayland/run.sh BUILD_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -48,18 +50,33 @@ e2e_wait 10 test -S "$XDG_RUNTIME_DIR/bus" -a -S "$XDG_RUNTIME_DIR/sysbus" ||
 # Our extension, and the test's helper: the shell's unsafe mode lets this bus's callers use
 # Eval and Screenshot.
 "$repo/scripts/install-gnome-extension.sh" "$build" >/dev/null
-mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions/$helper"
-cat >"$XDG_DATA_HOME/gnome-shell/extensions/$helper/metadata.json" <<EOF
-{"uuid": "$helper", "name": "Unsafe mode for Zorvik's tests", "description": "Test only.",
- "shell-version": ["43", "44"]}
+# GNOME Shell 45 and later load only ES modules, earlier ones only the older form.
+shell_major=$(gnome-shell --version | grep -o '[0-9]*' | head -n 1)
+hd=$XDG_DATA_HOME/gnome-shell/extensions/$helper
+mkdir -p "$hd"
+if [ "${shell_major:-0}" -ge 45 ]; then
+  versions='"45", "46", "47", "48", "49"'
+  cat >"$hd/extension.js" <<'EOF'
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+export default class UnsafeModeExtension extends Extension {
+    enable() { global.context.unsafe_mode = true; }
+    disable() { global.context.unsafe_mode = false; }
+}
 EOF
-cat >"$XDG_DATA_HOME/gnome-shell/extensions/$helper/extension.js" <<'EOF'
+else
+  versions='"43", "44"'
+  cat >"$hd/extension.js" <<'EOF'
 function init() {
     return {
         enable() { global.context.unsafe_mode = true; },
         disable() { global.context.unsafe_mode = false; },
     };
 }
+EOF
+fi
+cat >"$hd/metadata.json" <<EOF
+{"uuid": "$helper", "name": "Unsafe mode for Zorvik's tests", "description": "Test only.",
+ "shell-version": [$versions]}
 EOF
 gsettings set org.gnome.shell enabled-extensions "['$uuid', '$helper']"
 gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
@@ -230,11 +247,81 @@ else
   fail "the shell started no Xwayland: $(grep -i xwayland "$W/shell.log" | head -n 2)"
 fi
 
+# ---- The AppIndicator extension alone, Zorvik through Xwayland (its default here) ----------
+# Its menu's "Открыть панель" opens the panel under the top bar at the item's side, whole: the
+# host tells no place, and through Xwayland the pointer over the shell's own bar is not known.
+indicators=ubuntu-appindicators@ubuntu.com
+e2e_stop shell
+gsettings set org.gnome.shell enabled-extensions "['$indicators', '$helper']"
+e2e_start shell gnome-shell --wayland --headless --virtual-monitor "${width}x${height}" --sm-disable
+if ! e2e_wait 90 unsafe; then
+  fail "the shell with the AppIndicator extension did not come up"; tail -n 20 "$W/shell.log"
+else
+  e2e_wait 20 out_of_overview || fail "the shell stays in the overview"
+  shell_eval 'const {Clutter} = imports.gi; globalThis.zorvikE2ePointer = Clutter.get_default_backend()
+    .get_default_seat().create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE); true' >/dev/null
+  xdisplay=$(grep -o 'Using public X11 display :[0-9]*' "$W/shell.log" | grep -o ':[0-9]*$' || true)
+  xauth=$(ls -t "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1 || true)
+  wdisplay=""
+  for socket in "$XDG_RUNTIME_DIR"/wayland-*; do
+    [ -S "$socket" ] && { wdisplay=${socket##*/}; break; }
+  done
+  indicator_box() {
+    local box
+    box=$(shell_eval 'const k = Object.keys(Main.panel.statusArea).find(k => /appindicator/i.test(k));
+      const b = k && Main.panel.statusArea[k]; b && b.visible && b.get_stage()
+      ? [...b.get_transformed_position(), ...b.get_transformed_size()].map(Math.round).join(" ") : ""')
+    box=${box//\"/}
+    [ -n "$box" ] && echo "$box"
+  }
+  e2e_start zorvik_indicator env DISPLAY="$xdisplay" XAUTHORITY="$xauth" WAYLAND_DISPLAY="$wdisplay" "$zorvik"
+  if e2e_wait 20 zorvik_up && e2e_wait 15 indicator_box; then
+    sleep 2
+    shot "$W/shots/indicator.png"
+    read -r ix iy iw ih <<<"$(indicator_box)"
+    ok "the AppIndicator item is in the top bar: ${iw}x${ih}+${ix}+${iy}"
+    click 1 $((ix + iw / 2)) $((bar / 2))
+    sleep 1
+    entry=$(shell_eval 'const k = Object.keys(Main.panel.statusArea).find(k => /appindicator/i.test(k));
+      const menu = Main.panel.statusArea[k].menu;
+      const item = menu._getMenuItems().find(i => i.label && i.label.text === "Открыть панель");
+      menu.isOpen && item ? [...item.get_transformed_position(), ...item.get_transformed_size()]
+        .map(Math.round).join(" ") : ""' || true)
+    read -r ex ey ew eh <<<"${entry//\"/}"
+    if [ -n "${eh:-}" ]; then
+      # The pointer goes down into the menu, over the shell's own surfaces.
+      click 1 $((ex + ew / 2)) $((ey + eh / 2))
+      if e2e_wait 10 window Zorvik; then
+        sleep 1
+        panel=$(window Zorvik) || panel=""
+        read -r kind px py pw ph <<<"${panel:-none 0 0 0 0}"
+        [ -z "$shots" ] || shot "$W/shots/indicator-panel.png"
+        if [ "$kind" = x11 ] && [ "$ph" = 580 ] && [ "$py" -ge "$bar" ] && [ "$py" -le $((bar + 8)) ] &&
+          [ "$px" -le $((ix + iw)) ] && [ $((px + pw)) -ge "$ix" ] && [ $((px + pw)) -le "$width" ]; then
+          ok "\"Открыть панель\" opens the panel under the item ($panel, item x=$ix..$((ix + iw)))"
+        else
+          fail "\"Открыть панель\": the panel is not under the item: \"$panel\" (item ${iw}x${ih}+${ix}+${iy}, bar $bar px)"
+        fi
+      else
+        fail "\"Открыть панель\" opened no panel"
+      fi
+    else
+      fail "the AppIndicator item's menu did not open with \"Открыть панель\""
+    fi
+  else
+    fail "no AppIndicator item in the top bar: $(shell_eval 'Object.keys(Main.panel.statusArea).join(" ")')"
+  fi
+  e2e_stop zorvik_indicator
+fi
+
 if [ -n "$shots" ]; then
   mkdir -p "$shots"
   [ -f "$W/shots/wayland-panel.png" ] &&
     convert "$W/shots/wayland-panel.png" -crop 640x640+640+0 +repage -resize 75% \
       "$shots/gnome-wayland-panel.png"
+  [ -f "$W/shots/indicator-panel.png" ] &&
+    convert "$W/shots/indicator-panel.png" -crop 640x640+640+0 +repage -resize 75% \
+      "$shots/gnome-appindicator-panel.png"
 fi
 [ "$failures" = 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "all GNOME Wayland checks passed"

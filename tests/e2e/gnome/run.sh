@@ -74,7 +74,10 @@ fi
 zorvik_pid=""
 start_zorvik() {
   if [ "$fixture_ok" = 1 ]; then
-    unshare -m --propagation private sh -c '
+    # (Inside a chroot / is no mount point and cannot be made private: /proc and /sys, which
+    # the fixture covers, are made private in the new namespace, so nothing reaches the host.)
+    unshare -m --propagation unchanged sh -c '
+      mount --make-rprivate /proc && mount --make-rprivate /sys &&
       mount --bind "$1/meminfo" /proc/meminfo &&
       mount -t tmpfs fixture /sys/class &&
       mkdir -p /sys/class/drm/card0/device &&
@@ -268,6 +271,54 @@ if [[ "$changed" =~ ^([0-9]+)x ]] && [ "${BASH_REMATCH[1]}" -gt 100 ]; then
 else
   fail "the AppIndicator item shows no figures ($changed)"
 fi
+# The presentation follows what the extension can do: the coloured title as a wide image from
+# its release 47 on, which every release that GNOME Shell 45 or later runs is (Debian 13's
+# metadata gives no version); the load bars and a label before that.
+release=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+  --method org.gnome.Shell.Extensions.GetExtensionInfo "$indicators" |
+  grep -o "'version': <[0-9.]*>" | grep -o '[0-9]*' | head -n 1 || true)
+shell_major=$(gnome-shell --version | grep -o '[0-9]*' | head -n 1)
+if [ -n "$release" ]; then wide=$([ "$release" -ge 47 ] && echo 1 || echo 0)
+else wide=$([ "$shell_major" -ge 45 ] && echo 1 || echo 0); fi
+item=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.ListNames | grep -o "org.kde.StatusNotifierItem-[0-9]*-1" | head -n 1 || true)
+icon_name=$(gdbus call --session --dest "$item" --object-path /StatusNotifierItem \
+  --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem IconName 2>&1 || true)
+echo "GNOME Shell $shell_major, AppIndicator release ${release:-not given}: $item IconName $icon_name"
+if [ "$wide" = 1 ]; then
+  [[ "$icon_name" == *zorvik-title-*.png* ]] && ok "the coloured title as a wide image" ||
+    fail "no wide title image for this AppIndicator extension: $icon_name"
+else
+  [[ "$icon_name" == "(<''>,)" ]] && ok "the load bars and the label, no wide image" ||
+    fail "a wide image for an extension that cannot draw it: $icon_name"
+fi
+
+# Its menu's first entry "Открыть панель" opens the panel under the top bar at the item's side,
+# whole: the host tells no place, the pointer on the item when the menu opened does.
+if [[ "$changed" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 100 ]; then
+  iw=${BASH_REMATCH[1]} ix=$((BASH_REMATCH[3] + right))
+  xdotool mousemove $((ix + iw / 2)) $((bar / 2)) click 1
+  sleep 1.5
+  shot indicator-menu
+  xdotool key Down Return
+  if wait_for 10 panel_geometry; then
+    sleep 2
+    g=$(panel_geometry) || fail "the panel closed again at once"
+    px=${g#400x580+}; px=${px%%+*}; py=${g##*+}
+    shot indicator-panel
+    [ "$py" -ge "$bar" ] && [ "$py" -le $((bar + 8)) ] && [ "$px" -le $((ix + iw)) ] &&
+      [ $((px + 400)) -ge "$ix" ] &&
+      ok "\"Открыть панель\" opens the panel at $g, under the item at x=$ix..$((ix + iw))" ||
+      fail "\"Открыть панель\": panel at $g, not under the item at x=$ix..$((ix + iw)) (bar $bar)"
+  else
+    fail "\"Открыть панель\" opened no panel (a 400×580 window)"
+  fi
+  xdotool key Escape
+  sleep 1
+else
+  fail "\"Открыть панель\" not tried: the item's place in the top bar is not known"
+fi
+lines_before=$(wc -l <"$shell_log")
 sleep 30
 new_lines=$(tail -n +$((lines_before + 1)) "$shell_log")
 if [ -n "$new_lines" ]; then

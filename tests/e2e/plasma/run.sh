@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Zorvik in Debian's KDE Plasma 5.27 panel (plasmashell's system tray, kwin_x11, software
-# rendering) on Xvfb: the item registers and is drawn, a click opens the panel next to it (the
-# panel sits at the bottom of the screen, so Zorvik's panel opens above it), and Plasma's own
-# menu for the item runs each entry.
+# Zorvik in Debian's KDE Plasma panel (5.27 on Debian 12, 6.3 on Debian 13: plasmashell's
+# system tray, kwin_x11, software rendering) on Xvfb: the item registers and is drawn, a click
+# opens the panel next to it (the panel sits at the bottom of the screen, so Zorvik's panel
+# opens above it), and Plasma's own menu for the item runs each entry.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 ZORVIK="$(cd "${1:?build directory}" && pwd)/src/zorvik"
@@ -29,11 +29,14 @@ item_box() {
 
 e2e_session 1280x800x24
 [ -n "${E2E_KEEP:-}" ] && e2e_note "files in $E2E_DIR"
-export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+# Plasma 6 (Debian 13) has kded6 where Plasma 5 (Debian 12) has kded5.
+kded=kded5 version=5
+command -v kded6 >/dev/null && kded=kded6 version=6
+export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=$version
 # No GPU here: Qt Quick draws in software.
 export QT_XCB_GL_INTEGRATION=none QT_QUICK_BACKEND=software
 e2e_start wm kwin_x11
-e2e_start kded kded5 # hosts the StatusNotifierWatcher in a Plasma session
+e2e_start kded "$kded" # hosts the StatusNotifierWatcher in a Plasma session
 host_start
 e2e_wait 60 host_ready || e2e_fail "plasmashell did not come up"
 sleep 5 # the tray's own icons settle

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Zorvik in Debian's XFCE panel (4.18, status tray plugin) on Xvfb: the item registers and is
-# drawn, a click opens the panel under it, the panel's own menu (which sends EventGroup) runs
-# each entry, and the presence follows the panel and an XEmbed tray coming and going.
+# Zorvik in Debian's XFCE panel (4.18 on Debian 12, 4.20 on Debian 13; status tray plugin)
+# on Xvfb: the item registers and is drawn, a click opens the panel under it, the panel's own
+# menu (which sends EventGroup) runs each entry, the item's tooltip never lies over the open
+# panel, and the presence follows the panel and an XEmbed tray coming and going.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 ZORVIK="$(cd "${1:?build directory}" && pwd)/src/zorvik"
@@ -20,6 +21,7 @@ host_start
 e2e_wait 20 host_ready || e2e_fail "the XFCE panel did not come up"
 
 check_item_in_panel
+check_no_tooltip_over_panel
 
 e2e_stop host
 check_presence_sequence
