@@ -18,6 +18,7 @@
 
 #include "platform/linux/LinuxHost.h"
 #include "shell/AppIcon.h"
+#include "shell/LaunchAtLogin.h"
 #include "shell/Popover.h"
 #include "shell/QtRunLoop.h"
 #include "shell/TitleRenderer.h"
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
         strip.setTitle(title);
         ok &= save(grabWindow(strip), dir, "title-strip.png");
 
-        SettingsView settings({}, {});
+        AutostartLoginItem loginItem;
+        SettingsView settings(loginItem, {}, {});
         settings.adjustSize();
         ok &= save(grabWindow(settings), dir, "settings.png");
         AboutView about({}, {});

@@ -4,11 +4,14 @@
 // process that started at STARTTIME (clock ticks after boot, as /proc/PID/stat gives it), so
 // a pid that passed to another process while the authentication dialog was open is never
 // signalled. NAME is not used here: it lets the authentication dialog say what is killed.
+// Killed means ended: the helper waits up to a second for the process to exit (a zombie has).
 //
 // Exit status: 0 killed; 2 gone, or another process holds the pid; 3 the signal failed;
+// 4 signalled but still running after a second (a kernel thread ignores SIGKILL);
 // 64 bad arguments. (126 and 127 are pkexec's own.)
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -19,6 +22,7 @@ namespace {
 constexpr int killed = 0;
 constexpr int notThatProcess = 2;
 constexpr int signalFailed = 3;
+constexpr int stillRunning = 4;
 constexpr int badArguments = 64;
 
 // Decimal digits only: no sign, no spaces, no leading '+'.
@@ -39,7 +43,9 @@ int main(int argc, char** argv) {
     if (!parseDecimal(argv[1], pid) || !parseDecimal(argv[2], startTime)) return badArguments;
     // The kernel's and the system's first process are never killed.
     if (pid < 2) return badArguments;
-    const int error = zorvik::platform::killProcessStartedAt("/proc", pid, startTime);
+    const int error = zorvik::platform::killProcessStartedAtAndWait("/proc", pid, startTime,
+                                                                    std::chrono::seconds(1));
     if (error == 0) return killed;
+    if (error == ETIMEDOUT) return stillRunning;
     return error == ESRCH ? notThatProcess : signalFailed;
 }

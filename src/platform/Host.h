@@ -126,13 +126,17 @@ class Host {
     // (a pid reused by another process is never signalled); returns 0 on success, else the
     // errno value, ESRCH when the process is gone or another one holds the pid.
     virtual int sendKill(std::int32_t pid, std::uint64_t startTime) = 0;
+    // Whether the process that started at `startTime` has ended: exited (a zombie has
+    // ended), gone, or its pid now held by another process. A signal that went out does not
+    // say so: a kernel thread ignores SIGKILL. Never blocks.
+    virtual bool hasEnded(std::int32_t pid, std::uint64_t startTime) = 0;
     virtual std::string errorText(int errorNumber) = 0;
 
     // Kills the process with administrator rights after asking the user to authenticate,
     // with the same start-time check as sendKill, made after authentication. `name` only
     // tells the user what is killed. Blocks until done; returns the exit status of the
-    // privileged helper (0 killed, 126 authentication dismissed), or absent when it could
-    // not be started.
+    // privileged helper (0 killed and ended, 126 authentication dismissed), or absent when
+    // it could not be started.
     virtual std::optional<int> runAdministratorKill(std::int32_t pid, std::uint64_t startTime,
                                                     const std::string& name) = 0;
 };

@@ -262,6 +262,7 @@ void AppDelegate::showSettings() {
     }
     QPointer<AppDelegate> weak(this);
     auto* view = new SettingsView(
+        loginItem_,
         [weak] {
             if (weak) weak->showAbout();
         },

@@ -9,6 +9,7 @@
 
 #include "platform/Host.h"
 #include "shell/AppService.h"
+#include "shell/LaunchAtLogin.h"
 #include "shell/Popover.h"
 #include "shell/StatusItem.h"
 #include "store/MonitorStore.h"
@@ -85,6 +86,7 @@ class AppDelegate final : public QObject {
     std::unique_ptr<Popover> popover_;
     std::shared_ptr<MonitorStore> store_;
     double lastCloseTime_ = 0;
+    AutostartLoginItem loginItem_;  // before the settings window, which uses it
     std::unique_ptr<QDialog> settingsWindow_;
     std::unique_ptr<QDialog> aboutWindow_;
 

@@ -1,29 +1,50 @@
 #include "shell/LaunchAtLogin.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 namespace zorvik::LaunchAtLogin {
 
 namespace {
 
-// $XDG_CONFIG_HOME when absolute, else ~/.config for a HOME that is an absolute path to an
-// existing directory; empty when there is no such place (HOME unset, relative or missing),
-// so nothing is ever written relative to the working directory or creates a home.
+// The home directory: $HOME, or the password database's when HOME is unset; only an
+// absolute path to an existing directory counts, else there is none.
+std::string homeDirectory() {
+    std::string home;
+    if (const char* variable = std::getenv("HOME")) {
+        home = variable;
+    } else {
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_dir)
+            home = found->pw_dir;
+    }
+    std::error_code error;
+    if (home.empty() || home.front() != '/' || !std::filesystem::is_directory(home, error))
+        return {};
+    return home;
+}
+
+// $XDG_CONFIG_HOME when absolute, else ~/.config; empty when there is no home, so nothing
+// is ever written relative to the working directory or creates a home.
 std::filesystem::path configHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && *xdg == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    std::error_code error;
-    if (!home || *home != '/' || !std::filesystem::is_directory(home, error)) return {};
+    const std::string home = homeDirectory();
+    if (home.empty()) return {};
     return std::filesystem::path(home) / ".config";
 }
 
@@ -93,19 +114,50 @@ std::string withTilde(const std::string& path, const std::string& home) {
 }
 
 std::string shownDirectory() {
-    const char* home = std::getenv("HOME");
-    return withTilde(entryPath().parent_path().string(), home ? home : "");
+    const auto path = entryPath();
+    // No home to name: the folder where desktops look, as every user knows it.
+    if (path.empty()) return "~/.config/autostart";
+    return withTilde(path.parent_path().string(), homeDirectory());
+}
+
+std::string execProgram(const std::string& value) {
+    // The string value's own escapes first, and a doubled percent sign as one.
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const bool last = i + 1 == value.size();
+        if (value[i] == '\\' && !last) {
+            const char c = value[++i];
+            text += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+        } else if (value[i] == '%' && !last && value[i + 1] == '%') {
+            text += value[i++];
+        } else {
+            text += value[i];
+        }
+    }
+    // Then the command line's: the first argument, quoted or up to the first blank.
+    if (text.empty() || text.front() != '"') return text.substr(0, text.find_first_of(" \t"));
+    std::string program;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '"') return program;
+        if (text[i] == '\\' && i + 1 < text.size()) ++i;
+        program += text[i];
+    }
+    return {};  // no closing quote: not a command line
 }
 
 bool isEnabled() {
-    // A directory (or anything else) in the entry's place is no entry.
+    // Only our own entry counts: a regular file of its own (not a link to some other file,
+    // not a directory) that runs zorvik.
     const auto path = entryPath();
     std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error)) return false;
+    if (path.empty() ||
+        !std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
+        return false;
     std::ifstream file(path);
     if (!file) return false;
     std::string line;
     bool inEntry = false;
+    bool runsZorvik = false;
     while (std::getline(file, line)) {
         line = trim(line);
         if (!line.empty() && line.front() == '[') {
@@ -121,8 +173,14 @@ bool isEnabled() {
         if ((key == "Hidden" && value == "true") ||
             (key == "X-GNOME-Autostart-enabled" && value == "false"))
             return false;
+        if (key == "Exec") {
+            // zorvik wherever it is installed, or this very executable (which wrote it).
+            const std::string program = execProgram(value);
+            runsZorvik = std::filesystem::path(program).filename() == "zorvik" ||
+                         program == currentExecutable();
+        }
     }
-    return true;
+    return runsZorvik;
 }
 
 std::string execArgument(const std::string& argument) {
@@ -207,3 +265,24 @@ void set(bool enabled) {
 }
 
 }  // namespace zorvik::LaunchAtLogin
+
+namespace zorvik {
+
+bool AutostartLoginItem::isEnabled() {
+    return LaunchAtLogin::isEnabled();
+}
+
+bool AutostartLoginItem::setEnabled(bool enabled) {
+    try {
+        LaunchAtLogin::set(enabled);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // the system's reason is not shown
+    }
+}
+
+std::string AutostartLoginItem::folder() {
+    return LaunchAtLogin::shownDirectory();
+}
+
+}  // namespace zorvik

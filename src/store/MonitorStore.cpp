@@ -182,9 +182,12 @@ std::vector<ProcInfo> MonitorStore::visibleProcesses() const {
 
 // ---- Forced termination ------------------------------------------------------------
 
-void MonitorStore::removeProcess(std::int32_t pid) {
+void MonitorStore::removeProcess(const ProcInfo& process) {
+    // By pid and start time: a list refreshed meanwhile may show another process on the pid.
     auto remaining = processes_;
-    std::erase_if(remaining, [pid](const ProcInfo& p) { return p.pid == pid; });
+    std::erase_if(remaining, [&process](const ProcInfo& p) {
+        return p.pid == process.pid && p.startTime == process.startTime;
+    });
     assign(processes_, std::move(remaining), StoreProperty::processes);
 }
 
@@ -201,9 +204,7 @@ void MonitorStore::forceKill(const ProcInfo& process) {
 
     const int error = host_.sendKill(pid, process.startTime);
     if (error == 0) {
-        removeProcess(pid);
-        showMessage("«" + process.name + "» завершён", false);
-        scheduleRescan();
+        awaitEnd(process, static_cast<int>(endWait / endCheckInterval));
         return;
     }
     if (error != EPERM) {
@@ -224,11 +225,33 @@ void MonitorStore::forceKill(const ProcInfo& process) {
     }).detach();
 }
 
+void MonitorStore::awaitEnd(const ProcInfo& process, int checksLeft) {
+    if (host_.hasEnded(process.pid, process.startTime)) {
+        reportKilled(process);
+        scheduleRescan();
+        return;
+    }
+    if (checksLeft == 0) {
+        // The signal went out and nothing ended (a kernel thread ignores it): the row stays.
+        showMessage("Не удалось завершить «" + process.name + "»", true);
+        scheduleRescan();
+        return;
+    }
+    std::weak_ptr<MonitorStore> weak = weak_from_this();
+    runLoop_.scheduleAfter(endCheckInterval, [weak, process, checksLeft] {
+        if (auto self = weak.lock()) self->awaitEnd(process, checksLeft - 1);
+    });
+}
+
+void MonitorStore::reportKilled(const ProcInfo& process) {
+    removeProcess(process);
+    showMessage("«" + process.name + "» завершён", false);
+}
+
 void MonitorStore::handleAdminOutcome(AdminKillOutcome outcome, const ProcInfo& process) {
     switch (outcome) {
-        case AdminKillOutcome::killed:
-            removeProcess(process.pid);
-            showMessage("«" + process.name + "» завершён", false);
+        case AdminKillOutcome::killed:  // the helper reports killed once the process ended
+            reportKilled(process);
             break;
         case AdminKillOutcome::cancelled:
             showMessage("Завершение отменено", true);

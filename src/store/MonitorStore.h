@@ -59,6 +59,10 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     static constexpr RunLoop::Duration processInterval = std::chrono::milliseconds(2000);
     static constexpr RunLoop::Duration rescanDelay = std::chrono::milliseconds(600);
     static constexpr RunLoop::Duration messageDuration = std::chrono::milliseconds(2800);
+    // After a kill went out, how long the process is given to end, and how often the store
+    // looks whether it has.
+    static constexpr RunLoop::Duration endWait = std::chrono::milliseconds(1000);
+    static constexpr RunLoop::Duration endCheckInterval = std::chrono::milliseconds(50);
     static constexpr AnimationHint messageShowAnimation{AnimationCurve::easeOut, 0.15};
     static constexpr AnimationHint messageHideAnimation{AnimationCurve::easeIn, 0.2};
     static constexpr std::size_t maxVisibleProcesses = 60;
@@ -118,7 +122,8 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
 
     // Sends SIGKILL to the process the record names (its pid and start time: a pid taken
     // over by another process is never signalled); asks for administrator rights when
-    // refused.
+    // refused. It is reported killed (and its row removed) only once it has ended, which it
+    // is given about a second to do on the run loop; one still running is reported failed.
     void forceKill(const ProcInfo& process);
 
     // Shows a message in the panel for 2.8 s.
@@ -139,7 +144,9 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     void refreshProcesses();
     void startProcessTimer();
     void scheduleRescan();
-    void removeProcess(std::int32_t pid);
+    void removeProcess(const ProcInfo& process);
+    void awaitEnd(const ProcInfo& process, int checksLeft);
+    void reportKilled(const ProcInfo& process);
     void handleAdminOutcome(AdminKillOutcome outcome, const ProcInfo& process);
     static AdminKillOutcome outcomeFromExitStatus(std::optional<int> status);
 

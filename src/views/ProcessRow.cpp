@@ -163,6 +163,11 @@ QSize ProcessRow::sizeHint() const {
 
 void ProcessRow::setProcess(const ProcInfo& process, SortMode mode, std::function<void()> onKill) {
     onKill_ = std::move(onKill);
+    // Another process on the row's pid: the question was put about the one that is gone.
+    if (process.pid != process_.pid || process.startTime != process_.startTime) {
+        confirming_ = false;
+        pressed_ = Target::none;
+    }
     if (process == process_ && mode == mode_ && !icon_.isNull()) return;
     const bool pathChanged = process.path != process_.path || icon_.isNull();
     process_ = process;
@@ -370,6 +375,7 @@ std::unique_ptr<QMenu> ProcessRow::makeContextMenu() {
     auto menu = std::make_unique<QMenu>();
     QPointer<ProcessRow> row(this);
     const std::int32_t pid = process_.pid;
+    const std::uint64_t startTime = process_.startTime;
     const QString path = QString::fromStdString(process_.path.value_or(""));
     for (const RowMenuItem item : rowMenuItems(process_)) {
         if (item == RowMenuItem::separator) {
@@ -379,8 +385,10 @@ std::unique_ptr<QMenu> ProcessRow::makeContextMenu() {
         QAction* action = menu->addAction(QString::fromStdString(rowMenuText(item)));
         switch (item) {
             case RowMenuItem::forceKill:
-                QObject::connect(action, &QAction::triggered, [row] {
-                    if (row) row->setConfirming(true);
+                QObject::connect(action, &QAction::triggered, [row, pid, startTime] {
+                    // Only for the process the menu was opened on.
+                    if (row && row->process().pid == pid && row->process().startTime == startTime)
+                        row->setConfirming(true);
                 });
                 break;
             case RowMenuItem::copyPid:

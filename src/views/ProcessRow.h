@@ -24,6 +24,9 @@ namespace zorvik {
 // confirms), and its buttons are real buttons: the kill button «Завершить «NAME»», and in the
 // confirmation "Завершить" and "Отмена". They take no pointer input (the row handles that)
 // and no focus (the list's keys do).
+//
+// A confirmation belongs to the process (pid and start time): a row whose pid passed to
+// another process drops it, so "Завершить" kills the process the question named.
 class ProcessRow final : public QWidget {
     Q_OBJECT
   public:

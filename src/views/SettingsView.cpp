@@ -5,9 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
 
-#include "shell/LaunchAtLogin.h"
+#include "views/LoginItem.h"
 #include "views/Toolkit.h"
 
 namespace zorvik {
@@ -22,12 +21,13 @@ const QString SettingsView::authorName = QStringLiteral("Команда Zorvik")
 const QString SettingsView::siteText = QStringLiteral("zorvik.example");
 const QString SettingsView::siteUrl = QStringLiteral("https://zorvik.example");
 
-SettingsView::SettingsView(std::function<void()> onOpenAbout, std::function<void()> onClose,
-                           QWidget* parent)
+SettingsView::SettingsView(LoginItem& loginItem, std::function<void()> onOpenAbout,
+                           std::function<void()> onClose, QWidget* parent)
     : QWidget(parent),
+      loginItem_(loginItem),
       onOpenAbout_(std::move(onOpenAbout)),
       onClose_(std::move(onClose)),
-      launchAtLogin_(LaunchAtLogin::isEnabled()) {
+      launchAtLogin_(loginItem_.isEnabled()) {
     setFixedWidth(contentWidth);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(inset, inset, inset, inset);
@@ -88,13 +88,12 @@ SettingsView::SettingsView(std::function<void()> onOpenAbout, std::function<void
 void SettingsView::setLaunchAtLogin(bool value) {
     launchAtLogin_ = value;
     refresh();
-    try {
-        LaunchAtLogin::set(value);
+    if (loginItem_.setEnabled(value)) {
         errorText_.reset();
-    } catch (const std::exception&) {
-        // The system's reason is not shown; the box returns to what the system holds.
-        launchAtLogin_ = LaunchAtLogin::isEnabled();
-        errorText_ = errorMessage(QString::fromStdString(LaunchAtLogin::shownDirectory()));
+    } else {
+        // The box returns to what the system holds.
+        launchAtLogin_ = loginItem_.isEnabled();
+        errorText_ = errorMessage(QString::fromStdString(loginItem_.folder()));
     }
     refresh();
 }

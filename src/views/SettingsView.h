@@ -11,6 +11,8 @@ class QPushButton;
 
 namespace zorvik {
 
+class LoginItem;
+
 // The settings window's content: the launch-at-login checkbox with its explanation and
 // error line, the author line with the link, "О программе" and "Готово" (Return).
 class SettingsView final : public QWidget {
@@ -24,9 +26,10 @@ class SettingsView final : public QWidget {
     static const QString siteText;
     static const QString siteUrl;
 
-    // Reads the launch-at-login state once; starts without an error line.
-    SettingsView(std::function<void()> onOpenAbout, std::function<void()> onClose,
-                 QWidget* parent = nullptr);
+    // Reads the launch-at-login state of `loginItem` (which must outlive the view) once;
+    // starts without an error line.
+    SettingsView(LoginItem& loginItem, std::function<void()> onOpenAbout,
+                 std::function<void()> onClose, QWidget* parent = nullptr);
 
     bool launchAtLogin() const { return launchAtLogin_; }
     const std::optional<QString>& errorText() const { return errorText_; }
@@ -41,6 +44,7 @@ class SettingsView final : public QWidget {
   private:
     void refresh();
 
+    LoginItem& loginItem_;
     std::function<void()> onOpenAbout_;
     std::function<void()> onClose_;
     bool launchAtLogin_ = false;

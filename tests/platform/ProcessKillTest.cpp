@@ -19,9 +19,12 @@
 #include "platform/TempTree.h"
 #include "platform/linux/LinuxHost.h"
 #include "support/ChildProcess.h"
+#include "support/KernelThread.h"
 
 namespace zorvik::platform {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A child that sleeps until it is killed, and its start time as the kernel reports it.
 class Sleeper final : public testing::ChildProcess {
@@ -123,6 +126,44 @@ TEST(ProcessKill, TheHostKillsThroughTheCheck) {
     EXPECT_EQ(child.reap(), SIGKILL);
 }
 
+TEST(ProcessKill, HasEndedFollowsTheProcessThroughItsPidfd) {
+    Sleeper child;
+    ASSERT_GT(child.pid(), 0);
+    const auto start = child.startTime();
+    LinuxHost host;
+    EXPECT_FALSE(host.hasEnded(child.pid(), start));
+    // Another start time on the pid: the process named has ended (someone else holds it).
+    EXPECT_TRUE(host.hasEnded(child.pid(), start + 1));
+    ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
+    child.awaitZombie();
+    EXPECT_TRUE(host.hasEnded(child.pid(), start));  // a zombie has ended
+    EXPECT_EQ(child.reap(), SIGKILL);
+    EXPECT_TRUE(host.hasEnded(child.pid(), start));  // gone
+    EXPECT_FALSE(host.hasEnded(0, 0));
+}
+
+TEST(ProcessKill, KillAndWaitReturnsOnceTheProcessEnded) {
+    Sleeper child;
+    ASSERT_GT(child.pid(), 0);
+    const auto start = child.startTime();
+    EXPECT_EQ(killProcessStartedAtAndWait("/proc", child.pid(), start + 1, 1000ms), ESRCH);
+    EXPECT_TRUE(child.isAlive());
+    EXPECT_EQ(killProcessStartedAtAndWait("/proc", child.pid(), start, 1000ms), 0);
+    EXPECT_TRUE(processHasEnded("/proc", child.pid(), start));
+    EXPECT_EQ(child.reap(), SIGKILL);
+}
+
+TEST(ProcessKill, AKernelThreadTakesNoSignalAndDoesNotEnd) {
+    // Root's signal goes out and is ignored; anyone else's is refused.
+    const auto thread = testing::lastingKernelThread();
+    ASSERT_TRUE(thread) << "no kernel thread visible in /proc";
+    const int expected = ::geteuid() == 0 ? ETIMEDOUT : EPERM;
+    EXPECT_EQ(killProcessStartedAtAndWait("/proc", thread->pid, thread->startTime, 200ms),
+              expected);
+    LinuxHost host;
+    EXPECT_FALSE(host.hasEnded(thread->pid, thread->startTime));
+}
+
 // The helper pkexec runs, started directly here (without administrator rights it can still
 // kill the test's own children).
 int runHelper(const std::vector<std::string>& arguments) {
@@ -141,6 +182,15 @@ TEST(KillHelper, RefusesAMismatchedStartTimeAndKillsTheRightProcess) {
     EXPECT_EQ(runHelper({pid, std::to_string(child.startTime()), "sleeper"}), 0);
     EXPECT_EQ(child.reap(), SIGKILL);
     EXPECT_EQ(runHelper({pid, std::to_string(child.startTime())}), 2);  // gone
+}
+
+TEST(KillHelper, ReportsKilledOnlyWhenTheProcessEnded) {
+    // A kernel thread runs on after root's SIGKILL: 4; anyone else may not signal it: 3.
+    const auto thread = testing::lastingKernelThread();
+    ASSERT_TRUE(thread) << "no kernel thread visible in /proc";
+    EXPECT_EQ(runHelper({std::to_string(thread->pid), std::to_string(thread->startTime)}),
+              ::geteuid() == 0 ? 4 : 3);
+    EXPECT_EQ(testing::startTimeOf(thread->pid), thread->startTime);
 }
 
 TEST(KillHelper, RefusesMalformedArguments) {

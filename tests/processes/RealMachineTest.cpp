@@ -103,7 +103,8 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     EXPECT_NEAR(static_cast<double>(*info->memory), psBytes, psBytes * 0.10);
     EXPECT_GT(*info->memory, 32u << 20);
 
-    // Through the store: a scan lists it, forceKill ends it and drops it from the list.
+    // Through the store: a scan lists it, forceKill ends it and, once it has ended, drops it
+    // from the list.
     ManualRunLoop loop;
     auto store = MonitorStore::create(host, loop);
     store->panelWillOpen();
@@ -113,6 +114,7 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     const ProcInfo victim = *listed;
     store->forceKill(victim);
     EXPECT_EQ(child.reap(), SIGKILL);
+    loop.advance(MonitorStore::endCheckInterval);  // the store's next look sees it ended
     EXPECT_EQ(find(store->processes(), child.pid()), nullptr);
     ASSERT_TRUE(store->message());
     EXPECT_EQ(store->message()->text, "«" + victim.name + "» завершён");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,34 +92,68 @@ TEST_F(LaunchAtLoginFiles, RelativeOrMissingConfigHomeFallsBackToDotConfig) {
     }
 }
 
-TEST_F(LaunchAtLoginFiles, ADirectoryOrAnEntryTurnedOffReadsAsOff) {
+TEST_F(LaunchAtLoginFiles, OnOnlyForOurOwnEntry) {
+    enum class Kind { file, directory, linkToEntry, linkToOtherFile };
     struct Case {
-        const char* text;  // nullptr: a directory in the entry's place
+        Kind kind;
+        std::string text;
         bool enabled;
     };
+    const std::string ours = LaunchAtLogin::entryText("/usr/bin/zorvik");
     const Case cases[] = {
-        {nullptr, false},
-        {"[Desktop Entry]\nType=Application\nHidden=true\n", false},
-        {"[Desktop Entry]\nHidden = true\n", false},
-        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
-        {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\nHidden=false\n", true},
-        {"[Desktop Entry]\nType=Application\n[Other]\nHidden=true\n", true},
+        {Kind::file, ours, true},
+        {Kind::file, LaunchAtLogin::entryText("/opt/my apps/$x \"q\" 100%/zorvik"), true},
+        {Kind::directory, "", false},
+        {Kind::file, "", false},  // an empty file
+        {Kind::linkToEntry, ours, false},
+        {Kind::linkToOtherFile, ours, false},
+        {Kind::file, "[Desktop Entry]\nExec=zorvik\nType=Application\nHidden=true\n", false},
+        {Kind::file, "[Desktop Entry]\nExec=zorvik\nHidden = true\n", false},
+        {Kind::file, "[Desktop Entry]\nExec=zorvik\nX-GNOME-Autostart-enabled=false\n", false},
+        {Kind::file, "[Desktop Entry]\nX-GNOME-Autostart-enabled=true\nHidden=false\nExec=zorvik\n",
+         true},
+        {Kind::file, "[Desktop Entry]\nExec=zorvik\n[Other]\nHidden=true\n", true},
+        {Kind::file, "[Desktop Entry]\nExec=/usr/bin/zorvik --x %u\n", true},
+        {Kind::file, "[Desktop Entry]\nType=Application\nName=Zorvik\n", false},  // no Exec
+        {Kind::file, "[Desktop Entry]\nExec=/usr/bin/other\n", false},
+        {Kind::file, "[Desktop Entry]\nExec=/usr/bin/zorvikish\n", false},
+        {Kind::file, "[Desktop Entry]\nExec=\"/opt/zorvik/other\"\n", false},
+        {Kind::file, "[Desktop Entry]\nExec=\"/usr/bin/zorvik\n", false},  // unclosed quote
+        {Kind::file, "[Other]\nExec=zorvik\n", false},
+        {Kind::file, "not a desktop entry at all", false},
     };
     const QString path = dir_.filePath(QStringLiteral("autostart/zorvik.desktop"));
+    const QString elsewhere = dir_.filePath(QStringLiteral("elsewhere.desktop"));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text ? c.text : "directory");
+        SCOPED_TRACE(c.text + " kind " + std::to_string(static_cast<int>(c.kind)));
         QDir(dir_.path()).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(c.text ? dir_.filePath(QStringLiteral("autostart")) : path));
-        if (c.text) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.text);
+        ASSERT_TRUE(QDir().mkpath(dir_.filePath(QStringLiteral("autostart"))));
+        const auto write = [&](const QString& file) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.text.data(), static_cast<qint64>(c.text.size()));
+        };
+        switch (c.kind) {
+            case Kind::file:
+                write(path);
+                break;
+            case Kind::directory:
+                ASSERT_TRUE(QDir().mkpath(path));
+                break;
+            case Kind::linkToEntry:  // our own text, but not a file of ours
+                write(elsewhere);
+                ASSERT_TRUE(QFile::link(elsewhere, path));
+                break;
+            case Kind::linkToOtherFile:
+                ASSERT_TRUE(QFile::link(QStringLiteral("/etc/hostname"), path));
+                break;
         }
         EXPECT_EQ(LaunchAtLogin::isEnabled(), c.enabled);
     }
-    // Turning it on replaces a disabled entry with ours.
+    // Turning it on replaces whatever was there (a link too) with our entry.
     LaunchAtLogin::set(true);
     EXPECT_TRUE(LaunchAtLogin::isEnabled());
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
 }
 
 TEST_F(LaunchAtLoginFiles, NoEntryWithoutAnAbsoluteExistingHome) {
@@ -125,24 +162,37 @@ TEST_F(LaunchAtLoginFiles, NoEntryWithoutAnAbsoluteExistingHome) {
     const QString cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir_.path()));
     const QString missing = dir_.filePath(QStringLiteral("no-such-home"));
-    for (const QByteArray& home :
-         {QByteArray("relative/home"), QByteArray(""), missing.toUtf8(), QByteArray()}) {
-        SCOPED_TRACE(home.isNull() ? "unset" : home.toStdString());
-        if (home.isNull()) {
-            qunsetenv("HOME");
-        } else {
-            qputenv("HOME", home);
-        }
+    for (const QByteArray& home : {QByteArray("relative/home"), QByteArray(""), missing.toUtf8()}) {
+        SCOPED_TRACE(home.toStdString());
+        qputenv("HOME", home);
         EXPECT_TRUE(LaunchAtLogin::entryPath().empty());
         EXPECT_FALSE(LaunchAtLogin::isEnabled());
         EXPECT_THROW(LaunchAtLogin::set(true), std::system_error);
         EXPECT_THROW(LaunchAtLogin::set(false), std::system_error);
+        // The error line still names a folder the user can find.
+        EXPECT_EQ(LaunchAtLogin::shownDirectory(), "~/.config/autostart");
         // Nothing was written beside the working directory, no home was made.
         EXPECT_EQ(
             QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{});
     }
     QDir::setCurrent(cwd);
+}
+
+TEST_F(LaunchAtLoginFiles, WithHomeUnsetTheAccountsHomeIsUsed) {
+    home_ = qgetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("HOME");
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string home = account->pw_dir;
+    ASSERT_TRUE(std::filesystem::is_directory(home)) << home;
+    EXPECT_EQ(LaunchAtLogin::entryPath(),
+              std::filesystem::path(home) / ".config/autostart/zorvik.desktop");
+    // The error line names that real folder, never «».
+    EXPECT_EQ(LaunchAtLogin::shownDirectory(), "~/.config/autostart");
+    AutostartLoginItem item;
+    EXPECT_EQ(item.folder(), "~/.config/autostart");
 }
 
 TEST(LaunchAtLogin, HomeIsWrittenAsTilde) {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/linux/LinuxHost.h"
 #include "store/ManualRunLoop.h"
 #include "store/MonitorStore.h"
+#include "support/ChildProcess.h"
 #include "support/FakeHost.h"
+#include "support/KernelThread.h"
 
 namespace zorvik {
 namespace {
@@ -84,24 +90,84 @@ TEST_F(ForceKill, OtherErrorsShowTheSystemTextAndChangeNothing) {
     EXPECT_EQ(scansStarted, 0);
 }
 
-TEST_F(ForceKill, APidTakenOverByAnotherProcessIsNotSignalled) {
-    // "daemon" ended after the list was shown; another process now holds its pid.
-    host.currentStartTimes[301] = 9000;
+TEST_F(ForceKill, TheKillNamesTheProcessByTheRecordsStartTime) {
+    auto shown = record(301);
+    shown.startTime = 777;  // the start time of the process the person saw
+    store->forceKill(shown);
+    EXPECT_EQ(host.killed, (std::vector<std::int32_t>{301}));
+    EXPECT_EQ(host.killedStartTimes, (std::vector<std::uint64_t>{777}));
+}
+
+TEST_F(ForceKill, ReportedKilledOnlyOnceTheProcessHasEnded) {
+    // It takes a while to end: the row and the message wait for it.
+    host.survivors = {301};
     store->forceKill(record(301));
-    EXPECT_TRUE(host.killed.empty());
-    EXPECT_EQ(host.callCount("runAdministratorKill"), 0);
+    loop.advance(300ms);
+    EXPECT_FALSE(store->message());
+    EXPECT_EQ(pids(store->processes()), (std::vector<std::int32_t>{300, 301, 302}));
+    host.survivors.clear();
+    loop.advance(MonitorStore::endCheckInterval);
+    EXPECT_EQ(pids(store->processes()), (std::vector<std::int32_t>{300, 302}));
     ASSERT_TRUE(store->message());
-    EXPECT_EQ(store->message()->text, "Не удалось завершить «daemon»: No such process");
+    EXPECT_EQ(store->message()->text, "«daemon» завершён");
+    EXPECT_FALSE(store->message()->isError);
+    // The rescan follows the outcome by six tenths.
+    loop.advance(599ms);
+    EXPECT_EQ(scansStarted, 0);
+    loop.advance(1ms);
+    EXPECT_EQ(scansStarted, 1);
+    ASSERT_TRUE(loop.runUntil([&] { return !store->isRefreshingProcesses(); }));
+}
+
+TEST_F(ForceKill, AnEndedProcessTakesOnlyItsOwnRow) {
+    // While "daemon" was ending, a scan already listed a new process on its pid.
+    host.survivors = {301};
+    store->forceKill(record(301));
+    auto successor = testing::tableEntry(301, "newcomer");
+    successor.startTime = 9000;
+    host.table = std::vector<platform::ProcessEntry>{testing::tableEntry(300, "editor"), successor,
+                                                     testing::tableEntry(302, "player")};
+    store->panelWillOpen();
+    ASSERT_TRUE(loop.waitForPosted());
+    store->panelDidClose();
+    host.survivors.clear();
+    loop.advance(MonitorStore::endCheckInterval);
+    ASSERT_TRUE(store->message());
+    EXPECT_EQ(store->message()->text, "«daemon» завершён");
+    EXPECT_EQ(pids(store->processes()), (std::vector<std::int32_t>{300, 301, 302}));
+    EXPECT_EQ(record(301).name, "newcomer");
+}
+
+TEST_F(ForceKill, ASignalThatEndsNothingFailsAndTheRowStays) {
+    // The signal went out (a kernel thread takes SIGKILL and runs on).
+    host.survivors = {301};
+    store->forceKill(record(301));
+    EXPECT_EQ(host.killed, (std::vector<std::int32_t>{301}));
+    loop.advance(MonitorStore::endWait - 1ms);
+    EXPECT_FALSE(store->message());
+    loop.advance(1ms);
+    ASSERT_TRUE(store->message());
+    EXPECT_EQ(store->message()->text, "Не удалось завершить «daemon»");
     EXPECT_TRUE(store->message()->isError);
     EXPECT_EQ(processNotifications, 0);
-    loop.advance(5s);
+    EXPECT_EQ(pids(store->processes()), (std::vector<std::int32_t>{300, 301, 302}));
+    EXPECT_GE(host.callCount("hasEnded"), 2);  // looked more than once, never blocked
+    loop.advance(599ms);
     EXPECT_EQ(scansStarted, 0);
+    loop.advance(1ms);  // the rescan shows the process as it is
+    EXPECT_EQ(scansStarted, 1);
+    ASSERT_TRUE(loop.runUntil([&] { return !store->isRefreshingProcesses(); }));
+    EXPECT_EQ(pids(store->processes()), (std::vector<std::int32_t>{300, 301, 302}));
+}
 
-    // The row of the new process names it by its own start time: that kill goes through.
-    auto successor = record(301);
-    successor.startTime = 9000;
-    store->forceKill(successor);
-    EXPECT_EQ(host.killed, (std::vector<std::int32_t>{301}));
+TEST_F(ForceKill, TheWaitForTheEndHoldsTheStoreWeakly) {
+    host.survivors = {301};
+    store->forceKill(record(301));
+    std::weak_ptr<MonitorStore> weak = store;
+    store.reset();
+    EXPECT_TRUE(weak.expired());
+    loop.advance(2s);
+    EXPECT_EQ(loop.pendingCount(), 0u);
 }
 
 TEST_F(ForceKill, PermissionRefusedTakesTheAdministratorPath) {
@@ -159,6 +225,69 @@ TEST_F(ForceKill, TheOutcomeIsDroppedWhenTheStoreIsGone) {
     ASSERT_TRUE(loop.waitForPosted());
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
+// The store on the machine's own kill path: LinuxHost, real processes.
+class ForceKillOnLinux : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        store->addObserver([this](P p) {
+            if (p == P::processes) ++processNotifications;
+        });
+    }
+
+    platform::LinuxHost host;
+    ManualRunLoop loop;
+    std::shared_ptr<MonitorStore> store = MonitorStore::create(host, loop);
+    int processNotifications = 0;
+};
+
+TEST_F(ForceKillOnLinux, AProcessThatIsNotTheOneShownIsNotSignalled) {
+    // The record names a process that started at another time than the one holding the pid
+    // now: the kill path itself refuses it.
+    testing::ChildProcess child(testing::sleepForever);
+    ASSERT_GT(child.pid(), 0);
+    const std::uint64_t startTime = testing::startTimeOf(child.pid());
+    ASSERT_GT(startTime, 0u);
+    for (const std::uint64_t shown : {startTime + 1, startTime - 1}) {
+        store->forceKill(ProcInfo{child.pid(), "sleeper", std::nullopt, false, 0, std::nullopt,
+                                  std::nullopt, shown});
+        EXPECT_TRUE(child.isAlive());
+        ASSERT_TRUE(store->message());
+        EXPECT_EQ(store->message()->text,
+                  "Не удалось завершить «sleeper»: " + std::string(std::strerror(ESRCH)));
+        EXPECT_TRUE(store->message()->isError);
+        loop.advance(2s);
+        EXPECT_TRUE(child.isAlive());
+    }
+
+    // Named by its own start time, it is killed, and reported so once it has ended.
+    store->forceKill(ProcInfo{child.pid(), "sleeper", std::nullopt, false, 0, std::nullopt,
+                              std::nullopt, startTime});
+    child.awaitZombie();  // ended: a zombie until the test reaps it
+    loop.advance(MonitorStore::endCheckInterval);
+    ASSERT_TRUE(store->message());
+    EXPECT_EQ(store->message()->text, "«sleeper» завершён");
+    EXPECT_FALSE(store->message()->isError);
+    EXPECT_EQ(child.reap(), SIGKILL);
+}
+
+TEST_F(ForceKillOnLinux, AKernelThreadIsNotReportedKilled) {
+    // Root's SIGKILL to a kernel thread succeeds as a call and ends nothing.
+    ASSERT_EQ(::geteuid(), 0u) << "the signal to a kernel thread goes out for root only";
+    const auto thread = testing::lastingKernelThread();
+    ASSERT_TRUE(thread) << "no kernel thread visible in /proc";
+    const ProcInfo shown{thread->pid, thread->name, std::nullopt, true,
+                         0,           std::nullopt, std::nullopt, thread->startTime};
+    store->forceKill(shown);
+    loop.advance(MonitorStore::endWait - 1ms);
+    EXPECT_FALSE(store->message());
+    loop.advance(1ms);
+    ASSERT_TRUE(store->message());
+    EXPECT_EQ(store->message()->text, "Не удалось завершить «" + thread->name + "»");
+    EXPECT_TRUE(store->message()->isError);
+    EXPECT_EQ(processNotifications, 0);  // its row stays
+    EXPECT_EQ(testing::startTimeOf(thread->pid), thread->startTime);
 }
 
 }  // namespace

@@ -36,6 +36,12 @@ class ChildProcess {
         return result == 0;
     }
 
+    // Waits for its end and leaves it a zombie, not reaped.
+    void awaitZombie() {
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    }
+
     // Waits for its end; the signal that ended it, or 0.
     int reap() {
         int status = 0;

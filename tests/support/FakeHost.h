@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,13 @@ class FakeHost final : public platform::Host {
     };
     std::vector<Command> commands;
 
-    // Kills: the start time of the process now holding a pid, where that is not the process
-    // a kill names (a reused pid: the kill is refused, nothing signalled); errno per pid.
-    std::map<std::int32_t, std::uint64_t> currentStartTimes;
+    // Kills: errno per pid, what was signalled, and the start times the kills named. A
+    // signalled process has ended unless its pid is among the survivors (a kernel thread
+    // ignores SIGKILL).
     std::map<std::int32_t, int> killErrors;  // errno per pid; missing = success
     std::vector<std::int32_t> killed;
+    std::vector<std::uint64_t> killedStartTimes;
+    std::set<std::int32_t> survivors;
     std::optional<int> adminExitStatus = 0;
     struct AdminKill {
         std::int32_t pid;
@@ -146,12 +149,15 @@ class FakeHost final : public platform::Host {
     int sendKill(std::int32_t p, std::uint64_t startTime) override {
         count("sendKill");
         std::lock_guard lock(mutex_);
-        if (auto it = currentStartTimes.find(p);
-            it != currentStartTimes.end() && it->second != startTime)
-            return ESRCH;
         if (auto it = killErrors.find(p); it != killErrors.end()) return it->second;
         killed.push_back(p);
+        killedStartTimes.push_back(startTime);
         return 0;
+    }
+    bool hasEnded(std::int32_t p, std::uint64_t) override {
+        count("hasEnded");
+        std::lock_guard lock(mutex_);
+        return std::find(killed.begin(), killed.end(), p) != killed.end() && !survivors.contains(p);
     }
     std::string errorText(int errorNumber) override {
         return errorNumber == ESRCH ? "No such process" : "error " + std::to_string(errorNumber);

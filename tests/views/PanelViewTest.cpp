@@ -382,6 +382,48 @@ TEST_F(ProcessListTest, ConfirmedKillReachesTheStoreWithTheRowsRecord) {
     EXPECT_EQ(store->message()->text, "«victim» завершён");
 }
 
+TEST_F(ProcessListTest, AConfirmationBelongsToItsProcessNotToItsPid) {
+    testing::FakeHost host;
+    ManualRunLoop loop;
+    auto store = MonitorStore::create(host, loop);
+    PanelView panel(store, {});
+    panel.show();
+    ProcessListView* panelList = panel.processList();
+    ProcInfo asked = proc(321, "victim", 5);
+    asked.startTime = 50;
+    panelList->setContent({asked}, SortMode::cpu);
+    ProcessRow* row = panelList->rowFor(321);
+    ASSERT_NE(row, nullptr);
+    auto menu = row->makeContextMenu();  // opened on "victim"
+    click(row, row->killButtonRect().center());
+    ASSERT_TRUE(row->isConfirming());
+
+    // New figures of the same process keep the question.
+    asked.cpu = 40;
+    panelList->setContent({asked}, SortMode::cpu);
+    ASSERT_TRUE(row->isConfirming());
+
+    // "victim" ends and its pid passes to a new process before "Завершить": the question was
+    // about the one that is gone, so it goes, and a click where its button was kills nothing.
+    ProcInfo successor = proc(321, "bystander", 5);
+    successor.startTime = 9000;
+    const QPointF confirmAt = row->confirmButtonRect().center();
+    panelList->setContent({successor}, SortMode::cpu);
+    ASSERT_EQ(panelList->rowFor(321), row);
+    EXPECT_FALSE(row->isConfirming());
+    click(row, confirmAt);
+    // The menu opened on "victim" asks about no one else.
+    menu->actions().at(0)->trigger();
+    EXPECT_FALSE(row->isConfirming());
+    EXPECT_TRUE(host.killed.empty());
+
+    // Asked about the new process, the kill names it by its own start time.
+    click(row, row->killButtonRect().center());
+    click(row, row->confirmButtonRect().center());
+    EXPECT_EQ(host.killed, std::vector<std::int32_t>{321});
+    EXPECT_EQ(host.killedStartTimes, std::vector<std::uint64_t>{9000});
+}
+
 TEST_F(ProcessListTest, EmptyListShowsTheScanningState) {
     list.setContent({}, SortMode::cpu);
     EXPECT_TRUE(list.isShowingEmptyState());

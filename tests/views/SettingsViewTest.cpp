@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "shell/LaunchAtLogin.h"
+#include "views/LoginItem.h"
 
 namespace zorvik {
 namespace {
@@ -47,6 +48,7 @@ class SettingsViewTest : public ::testing::Test {
     }
 
     QTemporaryDir root_;
+    AutostartLoginItem loginItem_;
     int opened_ = 0, closed_ = 0;
 };
 
@@ -58,9 +60,10 @@ TEST_F(SettingsViewTest, StartsFromTheSystemsState) {
     const Case cases[] = {
         {nullptr, false},
         {"[Desktop Entry]\nType=Application\nExec=zorvik\n", true},
-        {"[Desktop Entry]\nType=Application\nHidden=true\n", false},
-        {"[Desktop Entry]\nHidden = false\n", true},
-        {"[Other Group]\nHidden=true\n[Desktop Entry]\nName=Zorvik\n", true},
+        {"[Desktop Entry]\nType=Application\nExec=zorvik\nHidden=true\n", false},
+        {"[Desktop Entry]\nExec=/usr/bin/zorvik\nHidden = false\n", true},
+        {"[Other Group]\nHidden=true\n[Desktop Entry]\nName=Zorvik\nExec=zorvik\n", true},
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/other-program\n", false},
     };
     for (const auto& c : cases) {
         QFile::remove(entry());
@@ -70,7 +73,7 @@ TEST_F(SettingsViewTest, StartsFromTheSystemsState) {
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.content);
         }
-        SettingsView view({}, {});
+        SettingsView view(loginItem_, {}, {});
         EXPECT_EQ(view.checkbox()->isChecked(), c.ticked) << (c.content ? c.content : "none");
         EXPECT_EQ(view.launchAtLogin(), c.ticked);
         EXPECT_FALSE(view.errorText().has_value());
@@ -79,7 +82,7 @@ TEST_F(SettingsViewTest, StartsFromTheSystemsState) {
 }
 
 TEST_F(SettingsViewTest, TickingWithAWritableConfigRegistersAndUntickingRemoves) {
-    SettingsView view({}, {});
+    SettingsView view(loginItem_, {}, {});
     view.show();
     clickCheckbox(view);
     EXPECT_TRUE(view.checkbox()->isChecked());
@@ -95,7 +98,7 @@ TEST_F(SettingsViewTest, TickingWithAWritableConfigRegistersAndUntickingRemoves)
 TEST_F(SettingsViewTest, RefusedChangeShowsTheErrorAndTheSystemsStateUntilASuccess) {
     const QString readOnly = readOnlyConfigHome();
     useConfigHome(readOnly);
-    SettingsView view({}, {});
+    SettingsView view(loginItem_, {}, {});
     view.show();
     clickCheckbox(view);
     EXPECT_FALSE(view.checkbox()->isChecked());  // back to what the system holds
@@ -138,7 +141,7 @@ TEST_F(SettingsViewTest, RefusedRemovalReturnsTheBoxToTicked) {
     const bool asRoot = ::geteuid() == 0;
     if (asRoot && !setImmutable(entry(), true)) GTEST_SKIP() << "no immutable files here";
     ::chmod(directory.toUtf8().constData(), 0500);
-    SettingsView view({}, {});
+    SettingsView view(loginItem_, {}, {});
     view.show();
     ASSERT_TRUE(view.checkbox()->isChecked());
     clickCheckbox(view);
@@ -149,8 +152,44 @@ TEST_F(SettingsViewTest, RefusedRemovalReturnsTheBoxToTicked) {
     if (asRoot) setImmutable(entry(), false);
 }
 
+// Launch at login as the view is handed it.
+class ScriptedLoginItem final : public LoginItem {
+  public:
+    bool enabled = false;
+    bool refuses = false;
+    std::vector<bool> requests;
+    bool isEnabled() override { return enabled; }
+    bool setEnabled(bool value) override {
+        requests.push_back(value);
+        if (refuses) return false;
+        enabled = value;
+        return true;
+    }
+    std::string folder() override { return "/srv/где-то/autostart"; }
+};
+
+TEST(SettingsViewLoginItem, TheViewShowsAndChangesTheLoginItemItIsHanded) {
+    ScriptedLoginItem item;
+    item.enabled = true;
+    SettingsView view(item, {}, {});
+    view.show();
+    EXPECT_TRUE(view.checkbox()->isChecked());
+    item.refuses = true;
+    view.setLaunchAtLogin(false);
+    EXPECT_EQ(item.requests, std::vector<bool>{false});
+    EXPECT_TRUE(view.checkbox()->isChecked());  // what the item still holds
+    EXPECT_EQ(view.errorText(),
+              SettingsView::errorMessage(QStringLiteral("/srv/где-то/autostart")));
+    item.refuses = false;
+    view.setLaunchAtLogin(false);
+    EXPECT_FALSE(view.checkbox()->isChecked());
+    EXPECT_FALSE(item.enabled);
+    EXPECT_FALSE(view.errorText().has_value());
+}
+
 TEST_F(SettingsViewTest, TextsButtonsAndWidth) {
-    SettingsView view([this] { ++opened_; }, [this] { ++closed_; });
+    SettingsView view(
+        loginItem_, [this] { ++opened_; }, [this] { ++closed_; });
     EXPECT_EQ(view.width(), 430);
     EXPECT_EQ(view.checkbox()->text(), QStringLiteral("Запускать при входе"));
     QStringList texts;

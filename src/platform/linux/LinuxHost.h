@@ -63,6 +63,7 @@ class LinuxHost final : public Host {
         const std::vector<std::pair<std::string, std::string>>& environmentOverrides,
         std::chrono::nanoseconds timeLimit) override;
     int sendKill(std::int32_t pid, std::uint64_t startTime) override;
+    bool hasEnded(std::int32_t pid, std::uint64_t startTime) override;
     std::string errorText(int errorNumber) override;
     std::optional<int> runAdministratorKill(std::int32_t pid, std::uint64_t startTime,
                                             const std::string& name) override;

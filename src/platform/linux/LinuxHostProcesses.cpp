@@ -456,6 +456,10 @@ int LinuxHost::sendKill(std::int32_t pid, std::uint64_t startTime) {
     return killProcessStartedAt(at("/proc"), pid, startTime);
 }
 
+bool LinuxHost::hasEnded(std::int32_t pid, std::uint64_t startTime) {
+    return processHasEnded(at("/proc"), pid, startTime);
+}
+
 std::string LinuxHost::errorText(int errorNumber) {
     char buffer[256];
     // The GNU form returns the text (possibly a static string); the XSI form fills buffer.

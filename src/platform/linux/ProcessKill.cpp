@@ -1,6 +1,7 @@
 #include "platform/linux/ProcessKill.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,6 +28,10 @@ class FileDescriptor final {
         errno = saved;
     }
     int get() const { return fd_; }
+    void reset(int fd) {
+        FileDescriptor old(fd_);
+        fd_ = fd;
+    }
 
   private:
     int fd_;
@@ -74,11 +79,14 @@ std::optional<std::uint64_t> startTimeFromStat(std::string_view text) {
     }
 }
 
-int killProcessStartedAt(const std::string& procDirectory, std::int32_t pid,
-                         std::uint64_t startTime) {
+namespace {
+
+// The kill itself; on success `pidfd` holds the signalled process.
+int signalProcessStartedAt(const std::string& procDirectory, std::int32_t pid,
+                           std::uint64_t startTime, FileDescriptor& pidfd) {
     // 0 and negative values would address process groups or every process.
     if (pid < 1) return EINVAL;
-    const FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (pidfd.get() < 0) return errno;
     // Read after the pidfd exists: a process with the expected start time held the pid
     // both before the pidfd was opened and now, so the pidfd refers to it.
@@ -86,6 +94,46 @@ int killProcessStartedAt(const std::string& procDirectory, std::int32_t pid,
     if (!current || *current != startTime) return ESRCH;
     if (::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0) != 0) return errno;
     return 0;
+}
+
+// Whether the process of `pidfd` has exited, waiting up to `wait` for it.
+bool exitedWithin(const FileDescriptor& pidfd, std::chrono::milliseconds wait) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait;
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd entry{pidfd.get(), POLLIN, 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+        if (ready > 0) return (entry.revents & (POLLIN | POLLHUP)) != 0;
+        if (ready == 0 || errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+int killProcessStartedAt(const std::string& procDirectory, std::int32_t pid,
+                         std::uint64_t startTime) {
+    FileDescriptor pidfd(-1);
+    return signalProcessStartedAt(procDirectory, pid, startTime, pidfd);
+}
+
+int killProcessStartedAtAndWait(const std::string& procDirectory, std::int32_t pid,
+                                std::uint64_t startTime, std::chrono::milliseconds wait) {
+    FileDescriptor pidfd(-1);
+    if (const int error = signalProcessStartedAt(procDirectory, pid, startTime, pidfd))
+        return error;
+    return exitedWithin(pidfd, wait) ? 0 : ETIMEDOUT;
+}
+
+bool processHasEnded(const std::string& procDirectory, std::int32_t pid, std::uint64_t startTime) {
+    if (pid < 1) return false;
+    const FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (pidfd.get() < 0) return errno == ESRCH;  // reaped, and no one holds the pid
+    // With the pidfd open: another start time means another process, so ours is gone.
+    const auto current = currentStartTime(procDirectory, pid);
+    if (!current || *current != startTime) return true;
+    return exitedWithin(pidfd, std::chrono::milliseconds(0));
 }
 
 }  // namespace zorvik::platform

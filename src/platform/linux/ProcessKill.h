@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,5 +22,15 @@ std::optional<std::uint64_t> startTimeFromStat(std::string_view text);
 // pid below 1, EPERM when the signal is not permitted.
 int killProcessStartedAt(const std::string& procDirectory, std::int32_t pid,
                          std::uint64_t startTime);
+
+// killProcessStartedAt, then waits up to `wait` for the process to end. Returns 0 only once
+// it has ended (a zombie has), ETIMEDOUT when the signal went out and it still runs (a
+// kernel thread ignores SIGKILL), else the error of the kill.
+int killProcessStartedAtAndWait(const std::string& procDirectory, std::int32_t pid,
+                                std::uint64_t startTime, std::chrono::milliseconds wait);
+
+// Whether the process that started at `startTime` has ended: its pidfd reports its exit (a
+// zombie has ended), it is gone, or another process holds the pid. Never blocks.
+bool processHasEnded(const std::string& procDirectory, std::int32_t pid, std::uint64_t startTime);
 
 }  // namespace zorvik::platform
