@@ -1,5 +1,7 @@
 #include "views/ProcessListView.h"
 
+#include <utility>
+
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QEvent>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "views/MetricTile.h"
 #include "views/PanelPresentation.h"
@@ -223,12 +226,17 @@ ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
     for (const SortMode mode : allSortModes) {
         auto* chip = new SortChip(mode, sortControl);
         sortControl->layout()->addWidget(chip);
-        connect(chip, &QAbstractButton::clicked, this, [this, mode] {
-            if (onSort) onSort(mode);
-        });
-        // Checked another way (a screen reader's toggle action): the same as a press.
+        // A chip that becomes checked sorts, however it was checked (a press, the arrow keys, a
+        // screen reader's toggle action); a press on the checked chip sorts again.
         connect(chip, &QAbstractButton::toggled, this, [this, mode](bool checked) {
-            if (checked && mode != mode_ && onSort) onSort(mode);
+            if (!checked || mode == mode_ || !onSort) return;
+            sortedByToggle_ = true;
+            QMetaObject::invokeMethod(this, [this] { sortedByToggle_ = false; }, Qt::QueuedConnection);
+            onSort(mode);
+        });
+        connect(chip, &QAbstractButton::clicked, this, [this, mode] {
+            if (std::exchange(sortedByToggle_, false)) return;
+            if (onSort) onSort(mode);
         });
         chips_.push_back(chip);
     }

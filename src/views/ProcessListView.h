@@ -85,6 +85,8 @@ class ProcessListView final : public QWidget {
     void openRowMenu(ProcessRow* row);
 
     SortMode mode_ = SortMode::cpu;
+    // A chip just checked by a press: the press's own click then sorts no second time.
+    bool sortedByToggle_ = false;
     std::vector<QAbstractButton*> chips_;
     ColumnHeader* columnHeader_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
