@@ -81,10 +81,11 @@ namespace {
 class TextButton final : public QAbstractButton {
   public:
     TextButton(const QString& text, const QFont& font, QWidget* parent) : QAbstractButton(parent) {
+        // The role first: setting the text already makes a screen reader's view of the button.
+        tk::setAccessibleRole(this, QAccessible::Link);
         setText(text);
         setFont(font);
         setFocusPolicy(Qt::TabFocus);
-        tk::setAccessibleRole(this, QAccessible::Link);
         setAccessibleName(text);
         const QFontMetricsF metrics(font);
         setFixedSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text))) + 1,
@@ -144,9 +145,8 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
     header->addWidget(tk::makeLabel(QStringLiteral("Zorvik"), tk::font(12.5, tk::Weight::semibold),
                                     tk::Level::primary, this));
     if (const auto& machine = store_->otherMachine()) {
-        auto* name =
-            tk::makeLabel(QString::fromStdString(machine->name), tk::font(11, tk::Weight::regular),
-                          tk::Level::secondary, this);
+        auto* name = tk::makeLabel(QString::fromStdString(machine->name),
+                                   tk::font(11, tk::Weight::regular), tk::Level::secondary, this);
         name->setObjectName(QStringLiteral("machineName"));
         name->setAccessibleName(QStringLiteral("Компьютер: ") + name->text());
         header->addWidget(name);
@@ -189,8 +189,7 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
 
     // Why figures read "—": the source's own words, while it has a problem.
     auto* problemRow = insetRow(new QHBoxLayout(), 14, 6, 14, 0);
-    problemLine_ =
-        tk::makeLabel(QString(), tk::font(10, tk::Weight::medium), tk::Tint::red, this);
+    problemLine_ = tk::makeLabel(QString(), tk::font(10, tk::Weight::medium), tk::Tint::red, this);
     problemLine_->setObjectName(QStringLiteral("problemLine"));
     problemLine_->setWordWrap(true);
     problemLine_->hide();

@@ -231,7 +231,8 @@ ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
         connect(chip, &QAbstractButton::toggled, this, [this, mode](bool checked) {
             if (!checked || mode == mode_ || !onSort) return;
             sortedByToggle_ = true;
-            QMetaObject::invokeMethod(this, [this] { sortedByToggle_ = false; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { sortedByToggle_ = false; }, Qt::QueuedConnection);
             onSort(mode);
         });
         connect(chip, &QAbstractButton::clicked, this, [this, mode] {

@@ -87,6 +87,7 @@ TEST_F(AccessibilityTest, SortChipsAreAGroupOfRadioButtonsWithTheCurrentChecked)
 }
 
 TEST_F(AccessibilityTest, RowsAreListItemsWithANamedKillButtonAndTheConfirmation) {
+    panel->show();
     ProcessListView* list = panel->processList();
     ProcInfo p;
     p.pid = 4321;
@@ -141,18 +142,24 @@ TEST(Looks, BothLooksFromOneTableAndLabelsFollowAChange) {
     const QPalette before = QApplication::palette();
     EXPECT_TRUE(tk::isDark(tk::palette(tk::Look::dark)));
     EXPECT_FALSE(tk::isDark(tk::palette(tk::Look::light)));
-    QLabel* label = tk::makeLabel("x", tk::font(10), tk::Level::primary);
-    tk::applyLook(tk::Look::dark);
+    QWidget window;  // a label in a window, as every label of the panel is
+    QLabel* label = tk::makeLabel("x", tk::font(10), tk::Level::primary, &window);
+    window.show();
+    // The change reaches the widgets as an event of the loop, as in the running application.
+    const auto applyLook = [](std::optional<tk::Look> look) {
+        tk::applyLook(look);
+        QCoreApplication::processEvents();
+    };
+    applyLook(tk::Look::dark);
     EXPECT_TRUE(tk::isDark());
     EXPECT_GT(label->palette().color(QPalette::WindowText).lightness(), 200);
     EXPECT_EQ(tk::accent(), tk::system(tk::Tint::blue, true));
-    tk::applyLook(tk::Look::light);
+    applyLook(tk::Look::light);
     EXPECT_LT(label->palette().color(QPalette::WindowText).lightness(), 60);
-    tk::applyLook(tk::Look::dark);
-    tk::applyLook(std::nullopt);  // no preference: the platform's palette again
+    applyLook(tk::Look::dark);
+    applyLook(std::nullopt);  // no preference: the platform's palette again
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), tk::label(tk::Level::primary));
-    delete label;
 }
 
 TEST(AppearancePortal, ColorSchemeValuesAndTheirLooks) {
