@@ -199,9 +199,12 @@ std::string ProcessIconProvider::iconLocation(std::string_view path) {
 QIcon ProcessIconProvider::icon(const ProcInfo& process) {
     if (!process.path || process.path->empty()) return gear();
     const auto location = iconLocation(*process.path);
+    // A location without an icon of its own is cached as a null icon and shown as the gear of
+    // the current look.
     if (auto it = cache_.find(location); it != cache_.end()) {
         recent_.splice(recent_.begin(), recent_, it->second);
-        return it->second->second;
+        const QIcon& cached = it->second->second;
+        return cached.isNull() ? gear() : cached;
     }
     auto fetched = fetch(location);
     recent_.emplace_front(location, fetched);
@@ -210,14 +213,13 @@ QIcon ProcessIconProvider::icon(const ProcInfo& process) {
         cache_.erase(recent_.back().first);
         recent_.pop_back();
     }
-    return fetched;
+    return fetched.isNull() ? gear() : fetched;
 }
 
 QIcon ProcessIconProvider::fetch(const std::string& location) {
     ++fetchCount_;
     if (QIcon icon = namedIcon(iconNameFor(location)); !icon.isNull()) return icon;
-    if (const QIcon& icon = generic(); !icon.isNull()) return icon;
-    return gear();
+    return generic();
 }
 
 QIcon ProcessIconProvider::namedIcon(const std::string& name) {
@@ -230,15 +232,17 @@ QIcon ProcessIconProvider::namedIcon(const std::string& name) {
 }
 
 const QIcon& ProcessIconProvider::gear() {
-    if (!gear_) {
-        gear_ = drawGear_ ? drawGear_() : QIcon();
-        if (gear_->isNull()) {
+    // Tinted with the text colour: one drawing for each look, so it follows a switch.
+    auto& gear = gears_[tk::isDark() ? 1 : 0];
+    if (!gear) {
+        gear = drawGear_ ? drawGear_() : QIcon();
+        if (gear->isNull()) {
             QPixmap empty(16, 16);
             empty.fill(Qt::transparent);
-            gear_ = QIcon(empty);
+            gear = QIcon(empty);
         }
     }
-    return *gear_;
+    return *gear;
 }
 
 const QIcon& ProcessIconProvider::generic() {

@@ -73,7 +73,7 @@ class ProcessIconProvider final {
 
     std::vector<std::string> dataDirs_;
     ImageSource drawGear_;
-    std::optional<QIcon> gear_;
+    std::optional<QIcon> gears_[2];  // drawn in the light and in the dark look
     std::optional<QIcon> generic_;
     std::unordered_map<std::string, QIcon> iconByNameCache_;
     bool indexed_ = false;

@@ -1,4 +1,5 @@
 #include "views/ProcessIconProvider.h"
+#include "views/Toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,41 @@ TEST_F(IconLookup, MissingGearGivesAnEmptyImage) {
     const QIcon icon = icons.icon(ProcInfo{1, "x", {}, false, 0, {}, {}});
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(16, 16).toImage().pixelColor(8, 8).alpha(), 0);
+}
+
+// The gear is tinted with the text colour: after a switch between light and dark, rows without
+// an icon of their own (with or without a path) show the gear of the new look, each look's
+// drawn once.
+TEST_F(IconLookup, TheGearFollowsTheLook) {
+    ProcessIconProvider icons({(root_ / "share").string()}, [this] {
+        ++gearCalls_;
+        QPixmap gear(16, 16);
+        gear.fill(tk::isDark() ? Qt::white : Qt::black);
+        return QIcon(gear);
+    });
+    ProcInfo thread;
+    thread.pid = 2;
+    thread.name = "kworker";
+    ProcInfo tool;
+    tool.pid = 3;
+    tool.name = "tool";
+    tool.path = "/opt/a/tool";
+    const auto look = [](std::optional<tk::Look> look) {
+        tk::applyLook(look);
+        QCoreApplication::processEvents();
+    };
+
+    look(tk::Look::light);
+    EXPECT_EQ(centre(icons.icon(thread)), QColor(Qt::black));
+    EXPECT_EQ(centre(icons.icon(tool)), QColor(Qt::black));
+    look(tk::Look::dark);
+    EXPECT_EQ(centre(icons.icon(thread)), QColor(Qt::white));
+    EXPECT_EQ(centre(icons.icon(tool)), QColor(Qt::white));  // its location stays cached
+    look(tk::Look::light);
+    EXPECT_EQ(centre(icons.icon(tool)), QColor(Qt::black));
+    EXPECT_EQ(gearCalls_, 2);
+    EXPECT_EQ(icons.fetchCount(), 1u);
+    look(std::nullopt);
 }
 
 }  // namespace
