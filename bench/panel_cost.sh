@@ -3,18 +3,20 @@
 # processes: sleeping processes are added up to PROCESSES in all, then Zorvik's processor
 # time (its threads and the ps runs it waited for) is read over SECONDS.
 #   bench/panel_cost.sh BUILD_DIR PROCESSES [SECONDS (60)]
-# Prints: processes,seconds,cpu_seconds,percent_of_a_core. Needs Xvfb, dbus-daemon, xdotool,
-# xwininfo. (ZORVIK=path overrides the program.)
+# Prints a row per program and round: program,processes,seconds,cpu_seconds,percent_of_a_core.
+# Needs Xvfb, dbus-daemon, xdotool, xwininfo. ZORVIK="PATH..." measures these programs instead,
+# one after the other beside the same processes, ROUNDS times (1); PERF_DATA=PREFIX records
+# each measured run with perf (PREFIX.PROGRAM.ROUND).
 set -euo pipefail
 build="$(cd "${1:?build directory}" && pwd)"
 target=${2:?processes}
 seconds=${3:-60}
-app="${ZORVIK:-$build/src/zorvik}"
-[ -x "$app" ] || { echo "no $app" >&2; exit 2; }
+read -r -a apps <<<"${ZORVIK:-$build/src/zorvik}"
+for app in "${apps[@]}"; do [ -x "$app" ] || { echo "no $app" >&2; exit 2; }; done
 
 tmp="$(mktemp -d)"
 pids=()
-sleepers=()
+sleepers=()  # bench/sleepers.py runs
 cleanup() {
   for p in "${sleepers[@]}" "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
@@ -33,43 +35,74 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/bus" ] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$tmp/bus")"
 
-# Sleeping processes up to the target.
-present=$(ls -d /proc/[0-9]* | wc -l)
-for _ in $(seq $((target - present))); do
-  sleep 100000 &
+# Adds COUNT sleeping processes (bench/sleepers.py) and waits until they are all there.
+add_sleepers() {  # COUNT
+  [ "$1" -gt 0 ] || return 0
+  local ready="$tmp/sleepers.${#sleepers[@]}"
+  python3 "$(dirname "$0")/sleepers.py" "$1" >"$ready" &
   sleepers+=($!)
-done
-
-QT_QPA_PLATFORM=xcb "$app" 2>"$tmp/app.log" &
-app_pid=$!
-pids+=("$app_pid")
-sleep 3
-kill -0 "$app_pid" || { echo "the application did not start:"; cat "$tmp/app.log"; exit 1; } >&2
-dbus-send --session --print-reply --dest=example.zorvik.Zorvik /example/zorvik/Zorvik \
-  example.zorvik.Zorvik1.OpenPanel int32:0 int32:0 int32:0 int32:0 >/dev/null
-panel_open() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 400' && return 0
+  until [ -s "$ready" ]; do
+    kill -0 "${sleepers[-1]}" 2>/dev/null || { echo "the sleeping processes did not start" >&2; exit 1; }
+    sleep 0.2
   done
-  return 1
 }
-for _ in $(seq 50); do panel_open && break; sleep 0.2; done
-panel_open || { echo "the panel did not open" >&2; exit 1; }
-sleep 5  # the first scans
+# The processes now present (a glob: unlike ls, it does not fail when one vanishes).
+process_count() {
+  local all=(/proc/[0-9]*)
+  echo "${#all[@]}"
+}
+# Sleeping processes up to the target, within the limits on processes and pids.
+present=$(process_count)
+if [ $((target - present)) -gt "$(($(cat /proc/sys/kernel/pid_max) - present - 1000))" ]; then
+  echo "pid_max ($(cat /proc/sys/kernel/pid_max)) is too low for $target processes" >&2
+  exit 2
+fi
+[ "$(ulimit -u)" = unlimited ] || [ "$(ulimit -u)" -gt "$target" ] || ulimit -u "$((target + 1000))"
+add_sleepers $((target - present))
 
-# utime + stime + cutime + cstime of Zorvik, in clock ticks.
-ticks() {
+# utime + stime + cutime + cstime of a process, in clock ticks.
+ticks() {  # PID
   local rest
-  rest=$(cat "/proc/$app_pid/stat")
+  rest=$(cat "/proc/$1/stat")
   rest=${rest##*) }
   read -r _ _ _ _ _ _ _ _ _ _ _ utime stime cutime cstime _ <<<"$rest"
   echo $((utime + stime + cutime + cstime))
 }
-before=$(ticks)
-sleep "$seconds"
-after=$(ticks)
-panel_open || { echo "the panel closed during the run" >&2; exit 1; }
-listed=$(ls -d /proc/[0-9]* | wc -l)
-awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" -v n="$listed" \
-  'BEGIN { printf "%d,%d,%.2f,%.1f\n", n, s, t / hz, t / hz / s * 100 }'
+# One program's CPU over SECONDS with its panel open; prints the row.
+measure() {  # PROGRAM
+  local app_pid before after listed
+  QT_QPA_PLATFORM=xcb "$1" 2>"$tmp/app.log" &
+  app_pid=$!
+  sleep 3
+  kill -0 "$app_pid" || { echo "the application did not start:"; cat "$tmp/app.log"; exit 1; } >&2
+  dbus-send --session --print-reply --dest=example.zorvik.Zorvik /example/zorvik/Zorvik \
+    example.zorvik.Zorvik1.OpenPanel int32:0 int32:0 int32:0 int32:0 >/dev/null
+  panel_open() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+      xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 400' && return 0
+    done
+    return 1
+  }
+  for _ in $(seq 50); do panel_open && break; sleep 0.2; done
+  panel_open || { echo "the panel did not open" >&2; exit 1; }
+  sleep 5  # the first scans
+  before=$(ticks "$app_pid")
+  if [ -n "${PERF_DATA:-}" ]; then
+    perf record -e cpu-clock -F 250 -g -o "$PERF_DATA.$(basename "$1").$round" -p "$app_pid" -- sleep "$seconds" 2>/dev/null >&2
+  else
+    sleep "$seconds"
+  fi
+  after=$(ticks "$app_pid")
+  panel_open || { echo "the panel closed during the run" >&2; exit 1; }
+  listed=$(process_count)
+  kill "$app_pid"
+  wait "$app_pid" 2>/dev/null || true
+  awk -v p="$1" -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" -v n="$listed" \
+    'BEGIN { printf "%s,%d,%d,%.2f,%.1f\n", p, n, s, t / hz, t / hz / s * 100 }'
+}
+
+echo "program,processes,seconds,cpu_seconds,percent_of_a_core"
+for round in $(seq "${ROUNDS:-1}"); do
+  for program in "${apps[@]}"; do measure "$program"; done
+done

@@ -10,10 +10,11 @@
 //
 // Under callgrind (instruction counts do not depend on the machine's load), run the
 // ScanOnce and FloorOnce benchmarks with --toggle-collect on scanOnce / floorPass, beside
-// sleeping processes started outside (bench/scan_instructions.sh).
+// sleeping processes started outside (bench/scan_table.sh, which prints the whole table).
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +25,12 @@
 
 #include <dirent.h>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/linux/LinuxHost.h"
@@ -39,10 +44,17 @@ namespace {
 using namespace zorvik;
 using Clock = std::chrono::steady_clock;
 
-// Children that sleep until they are killed; ended by their pids when this goes.
+// Children that sleep until they are killed; ended by their pids when this goes. The limit
+// on one user's processes is raised to its hard limit first; error() says why fewer than
+// asked could be made (that limit, pid_max, memory).
 class Sleepers {
   public:
     explicit Sleepers(int count) {
+        rlimit processes{};
+        if (::getrlimit(RLIMIT_NPROC, &processes) == 0 && processes.rlim_cur < processes.rlim_max) {
+            processes.rlim_cur = processes.rlim_max;
+            ::setrlimit(RLIMIT_NPROC, &processes);
+        }
         pids_.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             const pid_t child = ::fork();
@@ -50,7 +62,15 @@ class Sleepers {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the benchmark
                 for (;;) ::pause();
             }
-            if (child < 0) break;
+            if (child < 0) {
+                long pidMax = 0;
+                std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+                error_ = "only " + std::to_string(pids_.size()) + " of " + std::to_string(count) +
+                         " sleeping processes could be started (" + std::strerror(errno) +
+                         "; pid_max " + std::to_string(pidMax) + ", ulimit -u " +
+                         std::to_string(processes.rlim_cur) + ")";
+                break;
+            }
             pids_.push_back(child);
         }
     }
@@ -59,24 +79,41 @@ class Sleepers {
         for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
     }
     std::size_t size() const { return pids_.size(); }
+    const std::string& error() const { return error_; }
 
   private:
     std::vector<pid_t> pids_;
+    std::string error_;
 };
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Mean wall time of one ps run, as the scanner starts it.
-double psRunSeconds(platform::Host& host, int runs) {
+double childrenSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct PSRun {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;  // ps's own processor time (user and system)
+};
+
+// Mean wall and processor time of one ps run, as the scanner starts it.
+PSRun psRun(platform::Host& host, int runs) {
     const auto start = Clock::now();
+    const double childrenBefore = childrenSeconds();
     for (int i = 0; i < runs; ++i) {
         auto output = host.runCommand(std::string(psProgram), psArguments, {{"LC_ALL", "C"}},
                                       ProcessScanner::psTimeLimit);
         benchmark::DoNotOptimize(output);
     }
-    return secondsSince(start) / runs;
+    return {secondsSince(start) / runs, (childrenSeconds() - childrenBefore) / runs};
 }
 
 void reportProcesses(benchmark::State& state, platform::Host& host) {
@@ -142,10 +179,14 @@ void ScanAgainstFloor(benchmark::State& state) {
     const auto target = static_cast<std::size_t>(state.range(0));
     const std::size_t present = processCount();
     Sleepers sleepers(static_cast<int>(target > present ? target - present : 0));
+    if (!sleepers.error().empty()) {
+        state.SkipWithError(sleepers.error().c_str());
+        return;
+    }
     platform::LinuxHost host;
     ProcessScanner scanner(host);
     scanOnce(scanner, SortMode::disk);  // fills the ps cache and the counters
-    const double psSeconds = psRunSeconds(host, 1);
+    const PSRun ps = psRun(host, 3);
 
     double scanCPU = 0, diskScanCPU = 0, floorCPU = 0;
     std::size_t processes = 0;
@@ -172,7 +213,8 @@ void ScanAgainstFloor(benchmark::State& state) {
     state.counters["disk_scan_us"] = micros(diskScanCPU);
     state.counters["floor_us"] = micros(floorCPU);
     state.counters["ratio"] = scanCPU / floorCPU;
-    state.counters["ps_ms"] = psSeconds * 1e3;
+    state.counters["ps_ms"] = ps.wallSeconds * 1e3;
+    state.counters["ps_cpu_ms"] = ps.cpuSeconds * 1e3;
 }
 BENCHMARK(ScanAgainstFloor)
     ->Arg(200)
