@@ -3,7 +3,8 @@
 # processes: sleeping processes are added up to PROCESSES in all, then Zorvik's processor
 # time (its threads and the ps runs it waited for) is read over SECONDS.
 #   bench/panel_cost.sh BUILD_DIR PROCESSES [SECONDS (60)]
-# Prints a row per program and round: program,processes,seconds,cpu_seconds,percent_of_a_core.
+# Prints a row per program and round: program,processes,seconds,cpu_seconds,percent_of_a_core
+# (Zorvik and the ps runs it waited for), own_cpu_seconds and ps_cpu_seconds apart.
 # Needs Xvfb, dbus-daemon, xdotool, xwininfo. ZORVIK="PATH..." measures these programs instead,
 # one after the other beside the same processes, ROUNDS times (1); PERF_DATA=PREFIX records
 # each measured run with perf (PREFIX.PROGRAM.ROUND).
@@ -60,13 +61,14 @@ fi
 [ "$(ulimit -u)" = unlimited ] || [ "$(ulimit -u)" -gt "$target" ] || ulimit -u "$((target + 1000))"
 add_sleepers $((target - present))
 
-# utime + stime + cutime + cstime of a process, in clock ticks.
+# "own children" CPU of a process in clock ticks: utime + stime, cutime + cstime (the ps
+# runs it waited for).
 ticks() {  # PID
   local rest
   rest=$(cat "/proc/$1/stat")
   rest=${rest##*) }
   read -r _ _ _ _ _ _ _ _ _ _ _ utime stime cutime cstime _ <<<"$rest"
-  echo $((utime + stime + cutime + cstime))
+  echo "$((utime + stime)) $((cutime + cstime))"
 }
 # One program's CPU over SECONDS with its panel open; prints the row.
 measure() {  # PROGRAM
@@ -98,11 +100,12 @@ measure() {  # PROGRAM
   listed=$(process_count)
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null || true
-  awk -v p="$1" -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v s="$seconds" -v n="$listed" \
-    'BEGIN { printf "%s,%d,%d,%.2f,%.1f\n", p, n, s, t / hz, t / hz / s * 100 }'
+  awk -v p="$1" -v b="$before" -v a="$after" -v hz="$(getconf CLK_TCK)" -v s="$seconds" -v n="$listed" \
+    'BEGIN { split(b, x, " "); split(a, y, " "); own = (y[1] - x[1]) / hz; ps = (y[2] - x[2]) / hz
+             printf "%s,%d,%d,%.2f,%.1f,%.2f,%.2f\n", p, n, s, own + ps, (own + ps) / s * 100, own, ps }'
 }
 
-echo "program,processes,seconds,cpu_seconds,percent_of_a_core"
+echo "program,processes,seconds,cpu_seconds,percent_of_a_core,own_cpu_seconds,ps_cpu_seconds"
 for round in $(seq "${ROUNDS:-1}"); do
   for program in "${apps[@]}"; do measure "$program"; done
 done

@@ -26,9 +26,9 @@
 #include <dirent.h>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -169,7 +169,8 @@ ssize_t readOnce(int dirFd, const char* path, char* buffer, std::size_t size) {
 // One scan as the store makes it for the given order.
 [[gnu::noinline]] std::size_t scanOnce(ProcessScanner& scanner, SortMode mode) {
     auto list = scanner.sample(mode);
-    scanner.readExactMemory(list, listingCandidates(list, mode, MonitorStore::maxVisibleProcesses));
+    readListingMemory(list, mode, MonitorStore::maxVisibleProcesses,
+                      [&scanner](ProcInfo& row) { scanner.readExactMemory(row); });
     return list.size();
 }
 

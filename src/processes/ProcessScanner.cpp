@@ -64,12 +64,13 @@ std::vector<ProcInfo> ProcessScanner::sample(SortMode mode) {
 
 void ProcessScanner::readExactMemory(std::vector<ProcInfo>& list,
                                      const std::vector<std::size_t>& rows) {
-    for (const std::size_t row : rows) {
-        if (row >= list.size()) continue;
-        // Nothing resident (a kernel thread) leaves ps's figure, as in the table read.
-        if (const auto bytes = host_.residentBytes(list[row].pid); bytes && *bytes != 0)
-            list[row].memory = *bytes;
-    }
+    for (const std::size_t row : rows)
+        if (row < list.size()) readExactMemory(list[row]);
+}
+
+void ProcessScanner::readExactMemory(ProcInfo& row) {
+    // Nothing resident (a kernel thread) leaves ps's figure, as in the table read.
+    if (const auto bytes = host_.residentBytes(row.pid); bytes && *bytes != 0) row.memory = *bytes;
 }
 
 void ProcessScanner::refreshPSAhead(std::chrono::nanoseconds nextScan) {

@@ -52,6 +52,8 @@ class ProcessScanner final {
 
     // Replaces the quick resident size of the given rows of a list by the exact one.
     void readExactMemory(std::vector<ProcInfo>& list, const std::vector<std::size_t>& rows);
+    // The same for one row.
+    void readExactMemory(ProcInfo& row);
 
     // Runs ps now if its cached output would be too old for a scan `nextScan` from now, so
     // that scan does not wait for ps (which takes long on a busy machine).

@@ -148,7 +148,8 @@ void MonitorStore::refreshProcesses() {
     processQueue_.submit([self = shared_from_this(), mode = sortMode_]() mutable {
         ProcessScanner& scanner = self->processScanner_;
         auto list = scanner.sample(mode);
-        scanner.readExactMemory(list, listingCandidates(list, mode, maxVisibleProcesses));
+        readListingMemory(list, mode, maxVisibleProcesses,
+                          [&scanner](ProcInfo& row) { scanner.readExactMemory(row); });
         RunLoop& loop = self->runLoop_;
         loop.post([self = std::move(self), list = std::move(list)]() mutable {
             self->assign(self->processes_, std::move(list), StoreProperty::processes);

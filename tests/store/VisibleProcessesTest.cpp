@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace zorvik {
 namespace {
@@ -94,6 +95,54 @@ TEST(VisibleProcesses, ListingCandidatesCoverWhatExactSizesMayList) {
     EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::memory, 2)), (Pids{12, 14, 15}));
     EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::memory, 1)), (Pids{12}));
     EXPECT_TRUE(listingCandidates({proc(9, 0, 4 * mib)}, SortMode::cpu, 3).empty());
+}
+
+// By CPU or disk the exact sizes are read in listing order, and only until `limit` rows are
+// surely listed, a row large by its exact size counting as one; by memory every candidate is
+// read. The rows listed afterwards are those that reading every candidate gives.
+TEST(VisibleProcesses, ListingMemoryIsReadOnlyUntilTheListIsFull) {
+    constexpr std::uint64_t mib = 1 << 20;
+    // Quick counts near 8 MiB (none surely large), exact ones on either side of it.
+    const std::map<std::int32_t, std::uint64_t> exact = {
+        {11, mib}, {30, 9 * mib}, {31, 7 * mib}, {32, 9 * mib}, {33, 9 * mib}, {34, 20 * mib}};
+    const std::vector<ProcInfo> all = {proc(30, 0, 8 * mib), proc(31, 0, 7 * mib),
+                                       proc(11, 0.5, mib),   proc(32, 0, 8 * mib),
+                                       proc(33, 0, 7 * mib), proc(34, 0, 8 * mib, 5000)};
+    const auto readExact = [&](std::vector<std::int32_t>& read) {
+        return [&](ProcInfo& row) {
+            read.push_back(row.pid);
+            row.memory = exact.at(row.pid);
+        };
+    };
+    struct Case {
+        SortMode mode;
+        std::size_t limit;
+        std::vector<std::int32_t> read;
+    };
+    const Case cases[] = {
+        {SortMode::cpu, 2, {11, 30}},          // 30 is large once read: the list is full
+        {SortMode::cpu, 3, {11, 30, 31, 32}},  // 31 is not: one more is read
+        {SortMode::cpu, 9, {11, 30, 31, 32, 33, 34}},
+        {SortMode::disk, 1, {34}},                    // the writer alone
+        {SortMode::disk, 2, {34, 30}},                // then the others in table order
+        {SortMode::memory, 1, {30, 32, 34, 31, 33}},  // by memory every candidate
+    };
+    for (const Case& c : cases) {
+        auto lazily = all;
+        std::vector<std::int32_t> read;
+        const auto rows = readListingMemory(lazily, c.mode, c.limit, readExact(read));
+        EXPECT_EQ(read, c.read) << rawValue(c.mode) << " " << c.limit;
+        ASSERT_EQ(rows.size(), read.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(all.at(rows[i]).pid, read[i]);
+
+        auto fully = all;
+        std::vector<std::int32_t> everyCandidate;
+        for (const auto row : listingCandidates(fully, c.mode, c.limit))
+            readExact(everyCandidate)(fully[row]);
+        const auto listed = selectVisibleProcesses(lazily, c.mode, c.limit);
+        EXPECT_EQ(listed, selectVisibleProcesses(fully, c.mode, c.limit))
+            << rawValue(c.mode) << " " << c.limit;
+    }
 }
 
 }  // namespace
