@@ -308,17 +308,25 @@ void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMod
     columnHeader_->setMode(mode);
 
     std::unordered_set<std::int32_t> listed;
+    listed.reserve(processes.size());
+    for (const ProcInfo& process : processes) listed.insert(process.pid);
+    // A pid that left the list takes the row's state with it; the row waits, hidden, for the
+    // next new pid.
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (listed.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        releaseRow(it->second);
+        it = rows_.erase(it);
+    }
     std::vector<ProcessRow*> order;
-    order.reserve(processes.size());
+    order.reserve(listed.size());
     for (const ProcInfo& process : processes) {
         // One row per pid: a repeated pid (a malformed list) shows once.
-        if (!listed.insert(process.pid).second) continue;
+        if (listed.erase(process.pid) == 0) continue;
         ProcessRow*& row = rows_[process.pid];
-        if (!row) {
-            row = new ProcessRow(canvas_);
-            row->installEventFilter(this);
-            row->show();
-        }
+        if (!row) row = takeRow();
         // The row always holds the latest record of its process: the callback reads it there
         // instead of carrying its own copy on every refresh.
         row->setProcess(process, mode, [this, row] {
@@ -326,20 +334,41 @@ void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMod
         });
         order.push_back(row);
     }
-    // A pid that left the list takes its row, and the row's state, with it.
-    for (auto it = rows_.begin(); it != rows_.end();) {
-        if (listed.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        if (it->second == hovered_) hovered_ = nullptr;
-        it->second->hide();
-        it->second->deleteLater();
-        it = rows_.erase(it);
+    // No more rows wait than are shown: a list that shrank gives the rest back (later: this
+    // may run inside an event of one of them, a confirmed kill).
+    while (spareRows_.size() > order.size()) {
+        spareRows_.back()->deleteLater();
+        spareRows_.pop_back();
     }
     order_ = std::move(order);
     layoutRows();
     updateSelection();
+}
+
+ProcessRow* ProcessListView::takeRow() {
+    ProcessRow* row = nullptr;
+    if (spareRows_.empty()) {
+        row = new ProcessRow(canvas_);
+        row->installEventFilter(this);
+    } else {
+        row = spareRows_.back();
+        spareRows_.pop_back();
+    }
+    row->show();
+    return row;
+}
+
+void ProcessListView::releaseRow(ProcessRow* row) {
+    if (row == hovered_) {
+        // Its tooltip names the process that left.
+        if (QToolTip::isVisible()) QToolTip::hideText();
+        hovered_ = nullptr;
+    }
+    row->hide();
+    row->setConfirming(false);
+    row->setHovering(false);
+    row->setSelected(false, false, false);
+    spareRows_.push_back(row);
 }
 
 void ProcessListView::layoutRows() {
