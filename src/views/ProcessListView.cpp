@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QEvent>
@@ -203,6 +204,9 @@ class ListArea final : public QScrollArea {
 class RowsCanvas final : public QWidget {
   public:
     std::function<void()> onResize;
+    // What screen readers find in the list: the shown rows in their order, or the scanning
+    // state; spare rows are no part of it.
+    std::function<std::vector<QWidget*>()> shownItems;
     using QWidget::QWidget;
 
   protected:
@@ -210,6 +214,38 @@ class RowsCanvas final : public QWidget {
         if (onResize) onResize();
     }
 };
+
+namespace {
+
+class ListAccessible final : public QAccessibleWidget {
+  public:
+    explicit ListAccessible(RowsCanvas* canvas) : QAccessibleWidget(canvas, QAccessible::List) {}
+    int childCount() const override { return static_cast<int>(items().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto shown = items();
+        return index >= 0 && index < static_cast<int>(shown.size())
+                   ? QAccessible::queryAccessibleInterface(shown[static_cast<std::size_t>(index)])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto shown = items();
+        const auto it = std::find(shown.begin(), shown.end(), child ? child->object() : nullptr);
+        return it == shown.end() ? -1 : static_cast<int>(it - shown.begin());
+    }
+
+  private:
+    std::vector<QWidget*> items() const {
+        const auto* canvas = static_cast<const RowsCanvas*>(widget());
+        return canvas->shownItems ? canvas->shownItems() : std::vector<QWidget*>{};
+    }
+};
+
+QAccessibleInterface* listAccessibleFactory(const QString&, QObject* object) {
+    if (auto* canvas = dynamic_cast<RowsCanvas*>(object)) return new ListAccessible(canvas);
+    return nullptr;
+}
+
+}  // namespace
 
 ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -256,10 +292,19 @@ ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->viewport()->setAutoFillBackground(false);
+    static const bool listFactoryInstalled = [] {
+        QAccessible::installFactory(listAccessibleFactory);
+        return true;
+    }();
+    (void)listFactoryInstalled;
     canvas_ = new RowsCanvas();
     canvas_->setAutoFillBackground(false);
     canvas_->setFocusPolicy(Qt::TabFocus);
-    tk::setAccessibleRole(canvas_, QAccessible::List);
+    canvas_->shownItems = [this] {
+        std::vector<QWidget*> items(order_.begin(), order_.end());
+        if (emptyState_ && !emptyState_->isHidden()) items.push_back(emptyState_);
+        return items;
+    };
     canvas_->setAccessibleName(QStringLiteral("Процессы"));
     canvas_->installEventFilter(this);
     canvas_->onResize = [this] { layoutRows(); };
