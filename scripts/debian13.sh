@@ -89,9 +89,11 @@ step_source() {
 }
 
 step_packages() {
-  # No recommends (the project's lists name what it needs) and no services started by dpkg.
+  # No recommends (the project's lists name what it needs), no services started by dpkg.
   printf 'APT::Install-Recommends "false";\nAPT::Install-Suggests "false";\n' \
     >"$ROOT/etc/apt/apt.conf.d/90zorvik"
+  # The root is a throwaway test bed: dpkg need not sync every file it unpacks.
+  echo force-unsafe-io >"$ROOT/etc/dpkg/dpkg.cfg.d/90zorvik"
   printf '#!/bin/sh\nexit 101\n' >"$ROOT/usr/sbin/policy-rc.d"
   chmod 755 "$ROOT/usr/sbin/policy-rc.d"
   in_root "$SRC/scripts/deps.sh" "${GROUPS_NEEDED[@]}"

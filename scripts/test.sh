@@ -44,3 +44,8 @@ tests/fuzz/run.sh build-fuzz 10
 # End to end, against the real desktop hosts (GNOME Shell, panels, trays, compositors).
 tests/e2e/run.sh build
 
+
+# The same unit and end-to-end tests on today's desktops (GNOME Shell 48, Plasma 6, XFCE 4.20,
+# Qt 6.8): a Debian 13 root made from the Debian archive (kept and reused), in which Zorvik is
+# built with warnings as errors and its package built, checked, installed and started.
+if [ "$(id -u)" = 0 ]; then scripts/debian13.sh all; else sudo scripts/debian13.sh all; fi

@@ -83,6 +83,17 @@ QByteArray http(int status, const QByteArray& body) {
            QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
+// A request header's value; names compare without case, as HTTP has them (Qt 6.7 and later
+// send them in lower case).
+QByteArray header(const QByteArray& request, const QByteArray& name) {
+    for (const QByteArray& line : request.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
 TEST(PrometheusSource, SendsOneQueryWithTheCredentialsAndReadsTheReply) {
     TinyServer server(http(200, R"({"status":"success","data":{"resultType":"vector","result":[
         {"metric":{"zorvik_figure":"up"},"value":[1,"1"]},
@@ -95,7 +106,7 @@ TEST(PrometheusSource, SendsOneQueryWithTheCredentialsAndReadsTheReply) {
     source.read([&](MachineFigures f) { figures = std::move(f); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return figures.has_value(); }, 5000));
     EXPECT_TRUE(server.request().startsWith("POST /prom/api/v1/query HTTP/1.1"));
-    EXPECT_TRUE(server.request().contains("Authorization: Basic dXNlcjpzZWNyZXQ="));
+    EXPECT_EQ(header(server.request(), "Authorization"), "Basic dXNlcjpzZWNyZXQ=");
     EXPECT_TRUE(server.request().contains("query=label_replace"));
     ASSERT_TRUE(figures->memory);
     EXPECT_EQ(figures->memory->used, 750u);
@@ -112,7 +123,7 @@ TEST(PrometheusSource, ABearerTokenWinsOverTheURLsCredentials) {
     std::optional<MachineFigures> figures;
     source.read([&](MachineFigures f) { figures = std::move(f); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return figures.has_value(); }, 5000));
-    EXPECT_TRUE(server.request().contains("Authorization: Bearer tok3n"));
+    EXPECT_EQ(header(server.request(), "Authorization"), "Bearer tok3n");
     EXPECT_EQ(figures->problem, "Prometheus отказал в доступе (HTTP 401)");
     EXPECT_EQ(client.shownAddress().toStdString().find("u:p"), std::string::npos);
 }

@@ -286,7 +286,8 @@ bool key(ProcessListView& list, int key, Qt::KeyboardModifiers modifiers = {}) {
 
 TEST_F(ProcessListTest, KeyboardMovesTheSelectionAsksConfirmsAndCancels) {
     list.setContent({proc(1, "a"), proc(2, "b"), proc(3, "c")}, SortMode::cpu);
-    QApplication::setActiveWindow(&list);
+    list.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
     list.list()->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(list.list()->hasFocus());
     EXPECT_EQ(list.selectedPid(), 1);

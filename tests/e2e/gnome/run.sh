@@ -109,6 +109,11 @@ zorvik_call() {
 
 shell_pid=""
 shell_log=""
+# The shell's log after line $1, without what the shell says about itself whatever the items do:
+# GNOME 48 asks for its screencast service, which needs PipeWire (absent here), once after start.
+shell_log_after() {
+  tail -n +$(($1 + 1)) "$shell_log" | grep -v 'Error connecting to the screencast service' || true
+}
 # start_shell NAME EXTENSION...: a fresh shell with exactly these extensions enabled.
 start_shell() {
   local name=$1; shift
@@ -316,7 +321,7 @@ if wait_for 20 shown_title; then
   [ "$t" = "3 true CPU 299%" ] && [ "${shown:-0}" -ge 1 ] && [ "${shown:-0}" -le 3 ] &&
     ok "a burst of 300 titles is shown $shown times, ending with the last ($t)" ||
     fail "a burst of 300 titles was shown ${shown:-?} times, now \"$t\""
-  errors=$(tail -n +$((log_before + 1)) "$shell_log" | grep -iE 'error|exception|critical' || true)
+  errors=$(shell_log_after "$log_before" | grep -iE 'error|exception|critical' || true)
   [ -z "$errors" ] && ok "nothing in the shell's log from the hostile titles" ||
     fail "the shell logged: $(echo "$errors" | head -n 3)"
 else
@@ -396,7 +401,7 @@ else
 fi
 lines_before=$(wc -l <"$shell_log")
 sleep 30
-new_lines=$(tail -n +$((lines_before + 1)) "$shell_log")
+new_lines=$(shell_log_after "$lines_before")
 if [ -n "$new_lines" ]; then
   fail "the shell logged $(echo "$new_lines" | wc -l) lines in 30 s:"
   echo "$new_lines" | head -n 5

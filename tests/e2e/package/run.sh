@@ -21,8 +21,9 @@ deb="$work/out/zorvik_${version}_${arch}.deb"
 note "built $(basename "$deb")"
 
 # lintian: errors and warnings fail, and so does a lintian that is missing or breaks down
-# (status 1; 2 is an error tag); informational tags are shown. The override shown proves it
-# read the package.
+# (status 1; 2 is an error tag); informational tags are shown. Our override, shown as used or
+# (Debian 13's lintian no longer asks a helper in libexec for a manual page) as unused,
+# proves it read the package.
 command -v lintian >/dev/null || fail "lintian is not installed (scripts/deps.sh e2e-package)"
 status=0
 lintian --fail-on error --info --display-info --show-overrides "$deb" >"$work/lintian.txt" 2>&1 ||
@@ -30,7 +31,8 @@ lintian --fail-on error --info --display-info --show-overrides "$deb" >"$work/li
 grep -v '^N:' "$work/lintian.txt" | sed 's/^/-- lintian /'
 [ "$status" = 0 ] || fail "lintian failed with status $status"
 grep -E '^[EW]: ' "$work/lintian.txt" && fail "lintian reports errors or warnings"
-grep -q '^O: zorvik: no-manual-page \[usr/libexec/zorvik-kill-helper\]' "$work/lintian.txt" ||
+grep -qE '^(O: zorvik: |I: zorvik: unused-override )no-manual-page \[usr/libexec/zorvik-kill-helper\]' \
+  "$work/lintian.txt" ||
   fail "lintian did not check the package (no override shown)"
 
 # One path for the kill helper: the polkit action's exec.path names the helper in the package,
