@@ -5,12 +5,16 @@
 # Usage: bench/soak.sh BUILD_DIR [MINUTES (60)] [OUTPUT.csv]
 # With HEAPTRACK=FILE the application runs under heaptrack, its record written to FILE.zst
 # (read it with heaptrack_print: what the live heap holds and where it grew).
+# With PANEL=closed the panel is never opened: the same churn, for the idle figure to compare with.
 # Needs Xvfb, dbus-daemon, xdotool, xwininfo. Prints one CSV line per minute:
-#   minute,rss_kib,rss_anon_kib,threads,fds,panel_open
-# and a summary (first, last, peak; growth over the second half) at the end.
+#   minute,rss_kib,rss_anon_kib,threads,fds,panel_open,processes
+# (processes: how many the machine runs, which the list's memory follows) and a summary
+# (first, last, peak; growth over the second half and after the first ten minutes) at the end.
 set -euo pipefail
 build="$(cd "${1:?build directory}" && pwd)"
 minutes="${2:-60}"
+panel="${PANEL:-open}"
+case "$panel" in open | closed) ;; *) echo "PANEL is open or closed" >&2; exit 2 ;; esac
 app="$build/src/zorvik"
 [ -x "$app" ] || { echo "no $app" >&2; exit 2; }
 
@@ -71,9 +75,11 @@ open_panel() {
 
 sleep 3
 kill -0 "$app_pid" || { echo "the application did not start:"; cat "$tmp/app.log"; exit 1; } >&2
-open_panel
-for _ in $(seq 50); do panel_open && break; sleep 0.2; done
-panel_open || { echo "the panel did not open" >&2; exit 1; }
+if [ "$panel" = open ]; then
+  open_panel
+  for _ in $(seq 50); do panel_open && break; sleep 0.2; done
+  panel_open || { echo "the panel did not open" >&2; exit 1; }
+fi
 
 # Churn: short-lived processes (some with disk writes, some that live a few seconds) at a
 # rate that leaves the two processors mostly to the rest of the machine.
@@ -98,15 +104,15 @@ sample() {
   fds=$(ls "/proc/$app_pid/fd" | wc -l)
   open=0
   panel_open && open=1
-  echo "$1,$rss,$anon,$threads,$fds,$open"
+  echo "$1,$rss,$anon,$threads,$fds,$open,$(ls /proc | grep -c '^[0-9]')"
 }
 
-echo "minute,rss_kib,rss_anon_kib,threads,fds,panel_open" | tee "$out"
+echo "minute,rss_kib,rss_anon_kib,threads,fds,panel_open,processes" | tee "$out"
 reopened=0
 for m in $(seq 0 "$minutes"); do
   [ "$m" -gt 0 ] && sleep 60
   kill -0 "$app_pid" 2>/dev/null || { echo "the application exited" >&2; exit 1; }
-  if ! panel_open; then open_panel; reopened=$((reopened + 1)); sleep 1; fi
+  if [ "$panel" = open ] && ! panel_open; then open_panel; reopened=$((reopened + 1)); sleep 1; fi
   sample "$m" | tee -a "$out"
 done
 
@@ -114,7 +120,9 @@ echo "panel reopened $reopened times"
 awk -F, -v half="$((minutes / 2))" 'NR > 1 {
     if (NR == 2) first = $2; last = $2; if ($2 > peak) peak = $2
     if ($1 == half) mid = $2
+    if ($1 == 10) ten = $2
   } END {
     printf "rss first %.1f MiB, last %.1f MiB, peak %.1f MiB; second half %+.1f MiB\n",
       first / 1024, last / 1024, peak / 1024, (last - mid) / 1024
+    if (ten) printf "after the first ten minutes %+.1f MiB\n", (last - ten) / 1024
   }' "$out"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/Allocator.h"
 #include "platform/linux/LinuxHost.h"
 #include "sampling/PrometheusQuery.h"
 #include "shell/AppDelegate.h"
@@ -25,6 +26,7 @@
 #include "shell/WindowSystem.h"
 
 int main(int argc, char** argv) {
+    zorvik::platform::returnLargeBlocksToTheSystem();
     // No bus is ever started for us: without one, Zorvik has no D-Bus presence.
     zorvik::keepToExistingSessionBus();
     const auto commandLine =

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QEvent>
@@ -203,6 +204,9 @@ class ListArea final : public QScrollArea {
 class RowsCanvas final : public QWidget {
   public:
     std::function<void()> onResize;
+    // What screen readers find in the list: the shown rows in their order, or the scanning
+    // state; spare rows are no part of it.
+    std::function<std::vector<QWidget*>()> shownItems;
     using QWidget::QWidget;
 
   protected:
@@ -210,6 +214,38 @@ class RowsCanvas final : public QWidget {
         if (onResize) onResize();
     }
 };
+
+namespace {
+
+class ListAccessible final : public QAccessibleWidget {
+  public:
+    explicit ListAccessible(RowsCanvas* canvas) : QAccessibleWidget(canvas, QAccessible::List) {}
+    int childCount() const override { return static_cast<int>(items().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto shown = items();
+        return index >= 0 && index < static_cast<int>(shown.size())
+                   ? QAccessible::queryAccessibleInterface(shown[static_cast<std::size_t>(index)])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto shown = items();
+        const auto it = std::find(shown.begin(), shown.end(), child ? child->object() : nullptr);
+        return it == shown.end() ? -1 : static_cast<int>(it - shown.begin());
+    }
+
+  private:
+    std::vector<QWidget*> items() const {
+        const auto* canvas = static_cast<const RowsCanvas*>(widget());
+        return canvas->shownItems ? canvas->shownItems() : std::vector<QWidget*>{};
+    }
+};
+
+QAccessibleInterface* listAccessibleFactory(const QString&, QObject* object) {
+    if (auto* canvas = dynamic_cast<RowsCanvas*>(object)) return new ListAccessible(canvas);
+    return nullptr;
+}
+
+}  // namespace
 
 ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -256,10 +292,19 @@ ProcessListView::ProcessListView(QWidget* parent) : QWidget(parent) {
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setFocusPolicy(Qt::NoFocus);
     scrollArea_->viewport()->setAutoFillBackground(false);
+    static const bool listFactoryInstalled = [] {
+        QAccessible::installFactory(listAccessibleFactory);
+        return true;
+    }();
+    (void)listFactoryInstalled;
     canvas_ = new RowsCanvas();
     canvas_->setAutoFillBackground(false);
     canvas_->setFocusPolicy(Qt::TabFocus);
-    tk::setAccessibleRole(canvas_, QAccessible::List);
+    canvas_->shownItems = [this] {
+        std::vector<QWidget*> items(order_.begin(), order_.end());
+        if (emptyState_ && !emptyState_->isHidden()) items.push_back(emptyState_);
+        return items;
+    };
     canvas_->setAccessibleName(QStringLiteral("Процессы"));
     canvas_->installEventFilter(this);
     canvas_->onResize = [this] { layoutRows(); };
@@ -308,17 +353,25 @@ void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMod
     columnHeader_->setMode(mode);
 
     std::unordered_set<std::int32_t> listed;
+    listed.reserve(processes.size());
+    for (const ProcInfo& process : processes) listed.insert(process.pid);
+    // A pid that left the list takes the row's state with it; the row waits, hidden, for the
+    // next new pid.
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (listed.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        releaseRow(it->second);
+        it = rows_.erase(it);
+    }
     std::vector<ProcessRow*> order;
-    order.reserve(processes.size());
+    order.reserve(listed.size());
     for (const ProcInfo& process : processes) {
         // One row per pid: a repeated pid (a malformed list) shows once.
-        if (!listed.insert(process.pid).second) continue;
+        if (listed.erase(process.pid) == 0) continue;
         ProcessRow*& row = rows_[process.pid];
-        if (!row) {
-            row = new ProcessRow(canvas_);
-            row->installEventFilter(this);
-            row->show();
-        }
+        if (!row) row = takeRow();
         // The row always holds the latest record of its process: the callback reads it there
         // instead of carrying its own copy on every refresh.
         row->setProcess(process, mode, [this, row] {
@@ -326,20 +379,41 @@ void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMod
         });
         order.push_back(row);
     }
-    // A pid that left the list takes its row, and the row's state, with it.
-    for (auto it = rows_.begin(); it != rows_.end();) {
-        if (listed.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        if (it->second == hovered_) hovered_ = nullptr;
-        it->second->hide();
-        it->second->deleteLater();
-        it = rows_.erase(it);
+    // No more rows wait than are shown: a list that shrank gives the rest back (later: this
+    // may run inside an event of one of them, a confirmed kill).
+    while (spareRows_.size() > order.size()) {
+        spareRows_.back()->deleteLater();
+        spareRows_.pop_back();
     }
     order_ = std::move(order);
     layoutRows();
     updateSelection();
+}
+
+ProcessRow* ProcessListView::takeRow() {
+    ProcessRow* row = nullptr;
+    if (spareRows_.empty()) {
+        row = new ProcessRow(canvas_);
+        row->installEventFilter(this);
+    } else {
+        row = spareRows_.back();
+        spareRows_.pop_back();
+    }
+    row->show();
+    return row;
+}
+
+void ProcessListView::releaseRow(ProcessRow* row) {
+    if (row == hovered_) {
+        // Its tooltip names the process that left.
+        if (QToolTip::isVisible()) QToolTip::hideText();
+        hovered_ = nullptr;
+    }
+    row->hide();
+    row->setConfirming(false);
+    row->setHovering(false);
+    row->setSelected(false, false, false);
+    spareRows_.push_back(row);
 }
 
 void ProcessListView::layoutRows() {

@@ -23,7 +23,9 @@ class EmptyState;
 
 // The lower half of the panel: "Процессы" with the sort chips, the column captions and a
 // scrolling list of process rows (or the scanning state while the list is empty).
-// Rows are kept per pid, so a row's confirmation follows its process. The hover highlight
+// Rows are kept per pid, so a row's confirmation follows its process; the row of a pid that
+// left the list, its state dropped, shows the next new pid (processes come and go all the
+// time: the list makes no widgets for them once it has enough). The hover highlight
 // belongs to the place: after every change of the list, a scroll, the pointer crossing a row
 // and the panel opening, exactly the row under the pointer is highlighted, or none.
 //
@@ -75,6 +77,10 @@ class ProcessListView final : public QWidget {
     // Highlights the row under the pointer and no other.
     void updateHover();
     void layoutRows();
+    // A row for a pid new to the list: a spare one when there is one.
+    ProcessRow* takeRow();
+    // Hides the row of a pid that left the list, its state dropped, and keeps it spare.
+    void releaseRow(ProcessRow* row);
     // Selects the row at `index` of the order (clamped), showing the focus ring.
     void select(int index);
     int selectedIndex() const;
@@ -93,6 +99,7 @@ class ProcessListView final : public QWidget {
     RowsCanvas* canvas_ = nullptr;
     EmptyState* emptyState_ = nullptr;
     std::unordered_map<std::int32_t, ProcessRow*> rows_;
+    std::vector<ProcessRow*> spareRows_;  // hidden, for the next new pids
     std::vector<ProcessRow*> order_;
     ProcessRow* hovered_ = nullptr;
     std::optional<std::int32_t> selectedPid_;

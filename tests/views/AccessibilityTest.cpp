@@ -126,6 +126,36 @@ TEST_F(AccessibilityTest, RowsAreListItemsWithANamedKillButtonAndTheConfirmation
     EXPECT_EQ(killed, std::vector<std::int32_t>{4321});
 }
 
+TEST_F(AccessibilityTest, TheListHoldsTheShownRowsInTheirOrderAndNoSpareOnes) {
+    panel->show();
+    ProcessListView* list = panel->processList();
+    const auto process = [](std::int32_t pid, double cpu) {
+        ProcInfo p;
+        p.pid = pid;
+        p.name = "p" + std::to_string(pid);
+        p.cpu = cpu;
+        return p;
+    };
+    const auto items = [&] {
+        QAccessibleInterface* tree = accessible(list->list());
+        std::vector<QObject*> objects;
+        for (int i = 0; i < tree->childCount(); ++i) {
+            objects.push_back(tree->child(i)->object());
+            EXPECT_EQ(tree->indexOfChild(tree->child(i)), i);
+        }
+        return objects;
+    };
+    EXPECT_EQ(items().size(), 1u);  // the scanning state
+    list->setContent({process(1, 5), process(2, 9), process(3, 1)}, SortMode::cpu);
+    // Two processes went, one came, and the order changed: a row waits, hidden.
+    list->setContent({process(4, 50), process(2, 9)}, SortMode::cpu);
+    EXPECT_EQ(items(), (std::vector<QObject*>{list->rowFor(4), list->rowFor(2)}));
+    EXPECT_EQ(accessible(list->rowFor(2))->parent()->object(), list->list());
+    list->setContent({}, SortMode::cpu);
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(accessible(static_cast<QWidget*>(items()[0]))->role(), QAccessible::StaticText);
+}
+
 TEST_F(AccessibilityTest, TheToastIsAnAlertReadingItsMessage) {
     panel->show();
     store->showMessage("«x» завершён", false);

@@ -9,10 +9,12 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolTip>
+#include <algorithm>
 
 #include "store/ManualRunLoop.h"
 #include "support/FakeHost.h"
@@ -438,6 +440,44 @@ TEST_F(ProcessListTest, EmptyListShowsTheScanningState) {
     list.setContent({}, SortMode::cpu);
     EXPECT_TRUE(list.isShowingEmptyState());
     EXPECT_EQ(list.rowFor(5), nullptr);
+}
+
+TEST_F(ProcessListTest, ProcessesComingAndGoingMakeNoNewRows) {
+    // Ten processes at a time, each refresh all of them new (short-lived processes, on a busy
+    // machine): the rows made for the first ten show every later list.
+    const auto listOf = [](std::int32_t firstPid, int count) {
+        std::vector<ProcInfo> list;
+        for (std::int32_t pid = firstPid; pid < firstPid + count; ++pid)
+            list.push_back(proc(pid, "short" + std::to_string(pid)));
+        return list;
+    };
+    list.setContent(listOf(1000, 10), SortMode::cpu);
+    std::vector<QPointer<ProcessRow>> made;
+    for (const std::int32_t pid : list.rowOrder()) made.emplace_back(list.rowFor(pid));
+    const auto isMade = [&made](const ProcessRow* row) {
+        return std::find(made.begin(), made.end(), row) != made.end();
+    };
+
+    for (int refresh = 1; refresh <= 100; ++refresh) {
+        // The row that confirmed for the process before shows the next one afresh.
+        list.rowFor(list.rowOrder().front())->setConfirming(true);
+        list.setContent(listOf(1000 + refresh * 10, 10), SortMode::cpu);
+        for (const std::int32_t pid : list.rowOrder()) {
+            ProcessRow* row = list.rowFor(pid);
+            ASSERT_TRUE(isMade(row)) << "refresh " << refresh << ", pid " << pid;
+            EXPECT_EQ(row->process().pid, pid);
+            EXPECT_FALSE(row->isConfirming());
+            EXPECT_TRUE(row->isVisible());
+        }
+    }
+    EXPECT_EQ(list.list()->findChildren<ProcessRow*>(Qt::FindDirectChildrenOnly).size(), 10);
+
+    // A list that shrinks keeps no more rows than it shows, hidden or not.
+    list.setContent(listOf(5000, 3), SortMode::cpu);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(list.list()->findChildren<ProcessRow*>(Qt::FindDirectChildrenOnly).size(), 6);
+    EXPECT_EQ(std::count_if(made.begin(), made.end(), [](const auto& row) { return row.isNull(); }),
+              4);
 }
 
 TEST_F(ProcessListTest, RepeatedPidShowsOnce) {
