@@ -24,34 +24,10 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/common.sh"
 
-export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/home/.config"
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-dbus-daemon --session --nofork --print-address=4 4>"$tmp/bus" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/bus" ] && break; sleep 0.1; done
-export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$tmp/bus")"
+start_session
 
-# Adds COUNT sleeping processes (bench/sleepers.py) and waits until they are all there.
-add_sleepers() {  # COUNT
-  [ "$1" -gt 0 ] || return 0
-  local ready="$tmp/sleepers.${#sleepers[@]}"
-  python3 "$(dirname "$0")/sleepers.py" "$1" >"$ready" &
-  sleepers+=($!)
-  until [ -s "$ready" ]; do
-    kill -0 "${sleepers[-1]}" 2>/dev/null || { echo "the sleeping processes did not start" >&2; exit 1; }
-    sleep 0.2
-  done
-}
-# The processes now present (a glob: unlike ls, it does not fail when one vanishes).
-process_count() {
-  local all=(/proc/[0-9]*)
-  echo "${#all[@]}"
-}
 # Sleeping processes up to the target, within the limits on processes and pids.
 present=$(process_count)
 if [ $((target - present)) -gt "$(($(cat /proc/sys/kernel/pid_max) - present - 1000))" ]; then
@@ -79,15 +55,8 @@ measure() {  # PROGRAM
   kill -0 "$app_pid" || { echo "the application did not start:"; cat "$tmp/app.log"; exit 1; } >&2
   dbus-send --session --print-reply --dest=example.zorvik.Zorvik /example/zorvik/Zorvik \
     example.zorvik.Zorvik1.OpenPanel int32:0 int32:0 int32:0 int32:0 >/dev/null
-  panel_open() {
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-      xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 400' && return 0
-    done
-    return 1
-  }
-  for _ in $(seq 50); do panel_open && break; sleep 0.2; done
-  panel_open || { echo "the panel did not open" >&2; exit 1; }
+  for _ in $(seq 50); do panel_open "$app_pid" && break; sleep 0.2; done
+  panel_open "$app_pid" || { echo "the panel did not open" >&2; exit 1; }
   sleep 5  # the first scans
   before=$(ticks "$app_pid")
   if [ -n "${PERF_DATA:-}" ]; then
@@ -96,7 +65,7 @@ measure() {  # PROGRAM
     sleep "$seconds"
   fi
   after=$(ticks "$app_pid")
-  panel_open || { echo "the panel closed during the run" >&2; exit 1; }
+  panel_open "$app_pid" || { echo "the panel closed during the run" >&2; exit 1; }
   listed=$(process_count)
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null || true

@@ -26,22 +26,8 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/common.sh"
 
-# Adds COUNT sleeping processes (bench/sleepers.py) and waits until they are all there.
-add_sleepers() {  # COUNT
-  [ "$1" -gt 0 ] || return 0
-  local ready="$tmp/sleepers.${#sleepers[@]}"
-  python3 "$(dirname "$0")/sleepers.py" "$1" >"$ready" &
-  sleepers+=($!)
-  until [ -s "$ready" ]; do
-    kill -0 "${sleepers[-1]}" 2>/dev/null || { echo "the sleeping processes did not start" >&2; exit 1; }
-    sleep 0.2
-  done
-}
-process_count() {  # a glob: unlike ls, it does not fail when a process vanishes
-  local all=(/proc/[0-9]*)
-  echo "${#all[@]}"
-}
 largest=0
 for n in $counts; do [ "$n" -gt "$largest" ] && largest=$n; done
 pid_max=$(cat /proc/sys/kernel/pid_max)

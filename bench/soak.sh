@@ -26,20 +26,10 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/common.sh"
 out="${3:-$tmp/soak.csv}"
 
-export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run" XDG_CONFIG_HOME="$tmp/home/.config"
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-# A display of our own (never a fixed number) and a private session bus.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-dbus-daemon --session --nofork --print-address=4 4>"$tmp/bus" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/bus" ] && break; sleep 0.1; done
-export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$tmp/bus")"
+start_session
 
 if [ -n "${HEAPTRACK:-}" ]; then
   # heaptrack's own launcher, taken apart so that the application's pid is at hand.
@@ -53,14 +43,6 @@ fi
 app_pid=$!
 pids+=("$app_pid")
 
-# The panel: a window of 400 × 580 of the application, mapped.
-panel_open() {
-  local w
-  for w in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-    xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 400' && return 0
-  done
-  return 1
-}
 # Opens it through the application's bus interface, or by a click on the title strip.
 open_panel() {
   if dbus-send --session --print-reply --dest=example.zorvik.Zorvik /example/zorvik/Zorvik \
@@ -77,8 +59,8 @@ sleep 3
 kill -0 "$app_pid" || { echo "the application did not start:"; cat "$tmp/app.log"; exit 1; } >&2
 if [ "$panel" = open ]; then
   open_panel
-  for _ in $(seq 50); do panel_open && break; sleep 0.2; done
-  panel_open || { echo "the panel did not open" >&2; exit 1; }
+  for _ in $(seq 50); do panel_open "$app_pid" && break; sleep 0.2; done
+  panel_open "$app_pid" || { echo "the panel did not open" >&2; exit 1; }
 fi
 
 # Churn: short-lived processes (some with disk writes, some that live a few seconds) at a
@@ -103,7 +85,7 @@ sample() {
   threads=$(awk '/^Threads:/ {print $2}' "/proc/$app_pid/status")
   fds=$(ls "/proc/$app_pid/fd" | wc -l)
   open=0
-  panel_open && open=1
+  panel_open "$app_pid" && open=1
   echo "$1,$rss,$anon,$threads,$fds,$open,$(ls /proc | grep -c '^[0-9]')"
 }
 
@@ -112,7 +94,7 @@ reopened=0
 for m in $(seq 0 "$minutes"); do
   [ "$m" -gt 0 ] && sleep 60
   kill -0 "$app_pid" 2>/dev/null || { echo "the application exited" >&2; exit 1; }
-  if [ "$panel" = open ] && ! panel_open; then open_panel; reopened=$((reopened + 1)); sleep 1; fi
+  if [ "$panel" = open ] && ! panel_open "$app_pid"; then open_panel; reopened=$((reopened + 1)); sleep 1; fi
   sample "$m" | tee -a "$out"
 done
 
