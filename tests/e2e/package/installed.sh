@@ -21,7 +21,8 @@ chmod 755 "$work" "$work/out"
 (cd "$work/out" && DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 -qq -y \
   --no-install-recommends install "./$(basename "$deb")" >"$work/apt.log" 2>&1) ||
   { tail -n 20 "$work/apt.log"; fail "apt install ./$(basename "$deb") failed"; }
-trap 'DEBIAN_FRONTEND=noninteractive apt-get -qq -y purge zorvik >/dev/null 2>&1; rm -rf "$work"' EXIT
+# (Once removed, the package is not known to apt at all: a second purge fails, and is no failure.)
+trap 'DEBIAN_FRONTEND=noninteractive apt-get -qq -y purge zorvik >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 note "apt installed it"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
