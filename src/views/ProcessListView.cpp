@@ -370,8 +370,11 @@ void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMod
     for (const ProcInfo& process : processes) {
         // One row per pid: a repeated pid (a malformed list) shows once.
         if (listed.erase(process.pid) == 0) continue;
-        ProcessRow*& row = rows_[process.pid];
-        if (!row) row = takeRow();
+        // Showing a spare row under the pointer sends it an Enter at once, and the hover is
+        // worked out again from the rows: the map never holds a row that is not made yet.
+        auto found = rows_.find(process.pid);
+        if (found == rows_.end()) found = rows_.emplace(process.pid, takeRow()).first;
+        ProcessRow* row = found->second;
         // The row always holds the latest record of its process: the callback reads it there
         // instead of carrying its own copy on every refresh.
         row->setProcess(process, mode, [this, row] {
