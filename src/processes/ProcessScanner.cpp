@@ -62,12 +62,6 @@ std::vector<ProcInfo> ProcessScanner::sample(SortMode mode) {
     return scan(true, ps, withDisk);
 }
 
-void ProcessScanner::readExactMemory(std::vector<ProcInfo>& list,
-                                     const std::vector<std::size_t>& rows) {
-    for (const std::size_t row : rows)
-        if (row < list.size()) readExactMemory(list[row]);
-}
-
 void ProcessScanner::readExactMemory(ProcInfo& row) {
     // Nothing resident (a kernel thread) leaves ps's figure, as in the table read.
     if (const auto bytes = host_.residentBytes(row.pid); bytes && *bytes != 0) row.memory = *bytes;

@@ -50,9 +50,8 @@ class ProcessScanner final {
     // Resident sizes are the kernel's quick counts: see readExactMemory.
     std::vector<ProcInfo> sample(SortMode mode);
 
-    // Replaces the quick resident size of the given rows of a list by the exact one.
-    void readExactMemory(std::vector<ProcInfo>& list, const std::vector<std::size_t>& rows);
-    // The same for one row.
+    // Replaces the quick resident size of a row by the exact one; leaves it when the process
+    // is gone.
     void readExactMemory(ProcInfo& row);
 
     // Runs ps now if its cached output would be too old for a scan `nextScan` from now, so

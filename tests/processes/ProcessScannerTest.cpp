@@ -573,7 +573,7 @@ TEST_F(ProcessScannerTest, ExactMemoryReplacesTheQuickCountOfTheGivenRowsOnly) {
     list = scanner.sample(SortMode::memory);
     ASSERT_EQ(list.size(), 4u);
     host.table->pop_back();
-    scanner.readExactMemory(list, {0, 2, 3, 99});
+    for (const std::size_t row : {0, 2, 3}) scanner.readExactMemory(list[row]);
     EXPECT_EQ(list[0].memory, 5000u);
     EXPECT_EQ(list[1].memory, 4096u);    // not asked for
     EXPECT_EQ(list[2].memory, 307200u);  // nothing resident of its own: ps's figure stays
