@@ -47,12 +47,14 @@ class ProcessScanner final {
     // Every process except pids 0 and 1 and the monitor itself, in kernel table order.
     // Never fails: an unreadable table gives an empty list. Disk rates are read only for the
     // disk order; when the previous read had none, this scan is a first one (two reads).
-    // Resident sizes are the kernel's quick counts: see readExactMemory.
+    // Resident sizes are the kernel's quick counts, and owners are read once per process:
+    // see completeListedRow.
     std::vector<ProcInfo> sample(SortMode mode);
 
-    // Replaces the quick resident size of a row by the exact one; leaves it when the process
-    // is gone.
-    void readExactMemory(ProcInfo& row);
+    // What a listed row shows exactly: its resident size (the quick count stays when the
+    // process is gone) and its owner, read again (a process may take another user's identity
+    // after it started).
+    void completeListedRow(ProcInfo& row);
 
     // Runs ps now if its cached output would be too old for a scan `nextScan` from now, so
     // that scan does not wait for ps (which takes long on a busy machine).
@@ -73,6 +75,7 @@ class ProcessScanner final {
         // Bytes of reaped children that may still arrive in this process's own counter
         // (a child reaped after this process was read); deducted at the next read only.
         std::uint64_t pendingReapedBytes = 0;
+        std::optional<std::uint32_t> owner;  // absent until read
     };
     using History = std::unordered_map<std::int32_t, Record>;
 
