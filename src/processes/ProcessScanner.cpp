@@ -28,8 +28,15 @@ bool ProcessScanner::psCachedFor(std::uint64_t time) const {
     return cachedPS_ && time - cachedPS_->timestamp < psRefreshInterval;
 }
 
+bool ProcessScanner::psDueAt(std::uint64_t time) const {
+    if (psCachedFor(time)) return false;
+    return !psCutOffAt_ || time - *psCutOffAt_ >= psRefreshInterval;
+}
+
 const ProcessScanner::CachedPS* ProcessScanner::psSnapshot() {
-    if (psCachedFor(host_.bootTimeNanos())) return &*cachedPS_;
+    const std::uint64_t now = host_.bootTimeNanos();
+    if (psCachedFor(now)) return &*cachedPS_;
+    if (!psDueAt(now)) return nullptr;
     return runPS();
 }
 
@@ -37,7 +44,11 @@ const ProcessScanner::CachedPS* ProcessScanner::runPS() {
     const std::uint64_t now = host_.bootTimeNanos();
     auto entries = loadPSSnapshot(host_, psProgram_);
     // A failed run is used for this scan only; an older snapshot stays in the cache.
-    if (entries.empty()) return nullptr;
+    if (entries.empty()) {
+        const auto spent = std::chrono::nanoseconds(host_.bootTimeNanos() - now);
+        if (spent >= psTimeLimit) psCutOffAt_ = now;
+        return nullptr;
+    }
     cachedPS_ = CachedPS{now, std::move(entries)};
     return &*cachedPS_;
 }
@@ -75,7 +86,7 @@ void ProcessScanner::completeListedRow(ProcInfo& row) {
 
 void ProcessScanner::refreshPSAhead(std::chrono::nanoseconds nextScan) {
     const std::uint64_t now = host_.bootTimeNanos();
-    if (!psCachedFor(now + static_cast<std::uint64_t>(nextScan.count()))) runPS();
+    if (psDueAt(now + static_cast<std::uint64_t>(nextScan.count()))) runPS();
 }
 
 std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const CachedPS*> givenPS,

@@ -30,7 +30,9 @@ class ProcessScanner final {
   public:
     // ps output is reused for this long before ps runs again.
     static constexpr std::uint64_t psRefreshInterval = 15'000'000'000;
-    // A ps still running after this long is killed; its output is not used.
+    // A ps still running after this long is killed; its output is not used, and ps is not
+    // run again before psRefreshInterval has passed (on a machine where ps takes that long,
+    // trying at every scan would keep a processor busy with it).
     static constexpr std::chrono::nanoseconds psTimeLimit = std::chrono::seconds(3);
     // Counters are compared only when no more than this passed between the end of one table
     // read and the start of the next; after a longer pause (the panel was closed) the scan
@@ -98,14 +100,18 @@ class ProcessScanner final {
     const CachedPS* runPS();
     // Whether the cached snapshot may still be used at `time`.
     bool psCachedFor(std::uint64_t time) const;
+    // Whether ps is to run for a scan at `time`: no usable snapshot, and no ps cut off for
+    // time within the refresh interval.
+    bool psDueAt(std::uint64_t time) const;
 
     platform::Host& host_;
     std::string psProgram_;
     History history_;
     std::optional<CachedPS> cachedPS_;
-    std::uint64_t previousReadStart_ = 0;  // when the previous table read began; 0 = none
-    std::uint64_t previousReadEnd_ = 0;    // when it ended
-    bool previousReadHadDisk_ = false;     // whether it read the disk counters
+    std::optional<std::uint64_t> psCutOffAt_;  // when the last ps killed for time was started
+    std::uint64_t previousReadStart_ = 0;      // when the previous table read began; 0 = none
+    std::uint64_t previousReadEnd_ = 0;        // when it ended
+    bool previousReadHadDisk_ = false;         // whether it read the disk counters
     double tickToNanos_;
 };
 

@@ -489,9 +489,9 @@ TEST_F(ProcessScannerTest, AReapedChildsBytesAreNotShownAgainForItsParent) {
     EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 3000.0);
 }
 
-// A ps that does not end in time is cut off: the scan ends without it and the next scan
-// tries again.
-TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainByTheNextScan) {
+// A ps that does not end in time is cut off: the scan ends without it, and ps runs again only
+// once its refresh interval has passed (a quick failure is tried again at once: see above).
+TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainAfterTheRefreshInterval) {
     setPS("10 1.0 1 /usr/bin/a\n");
     host.commandNanos = 600 * second;
     host.table = std::vector{process(10, "a")};
@@ -503,6 +503,14 @@ TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainByTheNextScan) {
     EXPECT_EQ(list[0].name, "a");
     EXPECT_EQ(list[0].path, std::nullopt);
     host.commandNanos = 0;
+    for (int scan = 1; scan <= 5; ++scan) {
+        host.clock += 2 * second;
+        list = scanner.sample(SortMode::disk);
+        EXPECT_EQ(host.callCount("runCommand"), 1) << scan;
+        scanner.refreshPSAhead(std::chrono::seconds(2));
+    }
+    // The next scan, 15 s after the cut-off ps began, has it run ahead.
+    EXPECT_EQ(host.callCount("runCommand"), 2);
     host.clock += 2 * second;
     list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 2);
