@@ -149,7 +149,9 @@ xdotool click 3
 menu_window() { zorvik_windows '*' | grep -vx "$strip_id" | head -n1; }
 menu_id="$(wait_for 5 menu_window)" || fail "the strip's menu did not open"
 menu=($(geometry "$menu_id"))
-note "menu at ${menu[*]}"
+# The strip's width follows its text: where its left edge is now.
+strip=($(geometry "$strip_id"))
+note "menu at ${menu[*]}, strip at ${strip[*]}"
 # At the strip's left edge; Qt may move it in a little when its first size estimate would
 # reach past the screen's edge.
 [ "${menu[0]}" -le "${strip[0]}" ] && [ "${menu[0]}" -ge $((strip[0] - 40)) ] ||
