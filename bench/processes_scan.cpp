@@ -170,7 +170,7 @@ ssize_t readOnce(int dirFd, const char* path, char* buffer, std::size_t size) {
 [[gnu::noinline]] std::size_t scanOnce(ProcessScanner& scanner, SortMode mode) {
     auto list = scanner.sample(mode);
     readListingMemory(list, mode, MonitorStore::maxVisibleProcesses,
-                      [&scanner](ProcInfo& row) { scanner.readExactMemory(row); });
+                      [&scanner](ProcInfo& row) { scanner.completeListedRow(row); });
     return list.size();
 }
 

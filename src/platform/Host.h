@@ -57,7 +57,6 @@ struct ProcessUsage {
 struct ProcessEntry {
     std::int32_t pid = 0;
     std::string comm;             // short command name
-    std::uint32_t uid = 0;        // effective user id
     std::uint64_t startTime = 0;  // start time in clock ticks after boot; tells a reused pid apart
     std::optional<ProcessUsage> usage;  // absent when the counters could not be read
     std::int32_t parentPid = 0;
@@ -105,6 +104,8 @@ class Host {
     // carry the moment they were read: a long pass over a busy table is no single instant.
     // The disk counters cost a file per process: they are read only when `withDiskBytes`.
     virtual std::optional<std::vector<ProcessEntry>> processTable(bool withDiskBytes) = 0;
+    // The effective user id of one process; absent when it vanished.
+    virtual std::optional<std::uint32_t> processOwner(std::int32_t pid) = 0;
     // The exact resident bytes of one process; absent when it vanished or is unreadable.
     virtual std::optional<std::uint64_t> residentBytes(std::int32_t pid) = 0;
     // The executable link's text as the kernel gives it ("… (deleted)" included).

@@ -28,8 +28,15 @@ bool ProcessScanner::psCachedFor(std::uint64_t time) const {
     return cachedPS_ && time - cachedPS_->timestamp < psRefreshInterval;
 }
 
+bool ProcessScanner::psDueAt(std::uint64_t time) const {
+    if (psCachedFor(time)) return false;
+    return !psCutOffAt_ || time - *psCutOffAt_ >= psRefreshInterval;
+}
+
 const ProcessScanner::CachedPS* ProcessScanner::psSnapshot() {
-    if (psCachedFor(host_.bootTimeNanos())) return &*cachedPS_;
+    const std::uint64_t now = host_.bootTimeNanos();
+    if (psCachedFor(now)) return &*cachedPS_;
+    if (!psDueAt(now)) return nullptr;
     return runPS();
 }
 
@@ -37,7 +44,11 @@ const ProcessScanner::CachedPS* ProcessScanner::runPS() {
     const std::uint64_t now = host_.bootTimeNanos();
     auto entries = loadPSSnapshot(host_, psProgram_);
     // A failed run is used for this scan only; an older snapshot stays in the cache.
-    if (entries.empty()) return nullptr;
+    if (entries.empty()) {
+        const auto spent = std::chrono::nanoseconds(host_.bootTimeNanos() - now);
+        if (spent >= psTimeLimit) psCutOffAt_ = now;
+        return nullptr;
+    }
     cachedPS_ = CachedPS{now, std::move(entries)};
     return &*cachedPS_;
 }
@@ -62,20 +73,20 @@ std::vector<ProcInfo> ProcessScanner::sample(SortMode mode) {
     return scan(true, ps, withDisk);
 }
 
-void ProcessScanner::readExactMemory(std::vector<ProcInfo>& list,
-                                     const std::vector<std::size_t>& rows) {
-    for (const std::size_t row : rows)
-        if (row < list.size()) readExactMemory(list[row]);
-}
-
-void ProcessScanner::readExactMemory(ProcInfo& row) {
+void ProcessScanner::completeListedRow(ProcInfo& row) {
     // Nothing resident (a kernel thread) leaves ps's figure, as in the table read.
     if (const auto bytes = host_.residentBytes(row.pid); bytes && *bytes != 0) row.memory = *bytes;
+    if (const auto owner = host_.processOwner(row.pid)) {
+        row.isSystem = *owner != host_.realUid();
+        const auto record = history_.find(row.pid);
+        if (record != history_.end() && record->second.startTime == row.startTime)
+            record->second.owner = owner;
+    }
 }
 
 void ProcessScanner::refreshPSAhead(std::chrono::nanoseconds nextScan) {
     const std::uint64_t now = host_.bootTimeNanos();
-    if (!psCachedFor(now + static_cast<std::uint64_t>(nextScan.count()))) runPS();
+    if (psDueAt(now + static_cast<std::uint64_t>(nextScan.count()))) runPS();
 }
 
 std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const CachedPS*> givenPS,
@@ -143,13 +154,24 @@ std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const C
             }
         }
 
+        // The owner is read once in a process's life (and again while it is listed).
+        const auto before = history_.find(entry.pid);
+        const bool known = before != history_.end() && before->second.startTime == entry.startTime;
+        std::optional<std::uint32_t> owner = known ? before->second.owner : std::nullopt;
+        if (buildList && !owner) {
+            owner = host_.processOwner(entry.pid);
+            if (!owner) continue;  // gone since the table was read
+        }
+
         if (const auto& usage = entry.usage) {
-            Record record{entry.startTime,  entry.parentPid, usage->cpuTime,
-                          usage->diskBytes, usage->readAt,   0};
-            const auto before = history_.find(entry.pid);
-            const bool seen = before != history_.end() &&
-                              before->second.startTime == entry.startTime &&
-                              usage->readAt > before->second.readAt;
+            Record record{entry.startTime,
+                          entry.parentPid,
+                          usage->cpuTime,
+                          usage->diskBytes,
+                          usage->readAt,
+                          0,
+                          owner};
+            const bool seen = known && usage->readAt > before->second.readAt;
             const double startNanos = static_cast<double>(entry.startTime) * tickToNanos_;
             if (seen) {
                 const auto& previous = before->second;
@@ -200,7 +222,7 @@ std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const C
         }
         if (info.name.empty()) info.name = "PID " + std::to_string(entry.pid);
 
-        info.isSystem = entry.uid != realUid;
+        info.isSystem = *owner != realUid;
         if (!(info.cpu >= 0)) info.cpu = 0;  // also turns NaN into 0
         result.push_back(std::move(info));
     }

@@ -30,7 +30,9 @@ class ProcessScanner final {
   public:
     // ps output is reused for this long before ps runs again.
     static constexpr std::uint64_t psRefreshInterval = 15'000'000'000;
-    // A ps still running after this long is killed; its output is not used.
+    // A ps still running after this long is killed; its output is not used, and ps is not
+    // run again before psRefreshInterval has passed (on a machine where ps takes that long,
+    // trying at every scan would keep a processor busy with it).
     static constexpr std::chrono::nanoseconds psTimeLimit = std::chrono::seconds(3);
     // Counters are compared only when no more than this passed between the end of one table
     // read and the start of the next; after a longer pause (the panel was closed) the scan
@@ -47,13 +49,14 @@ class ProcessScanner final {
     // Every process except pids 0 and 1 and the monitor itself, in kernel table order.
     // Never fails: an unreadable table gives an empty list. Disk rates are read only for the
     // disk order; when the previous read had none, this scan is a first one (two reads).
-    // Resident sizes are the kernel's quick counts: see readExactMemory.
+    // Resident sizes are the kernel's quick counts, and owners are read once per process:
+    // see completeListedRow.
     std::vector<ProcInfo> sample(SortMode mode);
 
-    // Replaces the quick resident size of the given rows of a list by the exact one.
-    void readExactMemory(std::vector<ProcInfo>& list, const std::vector<std::size_t>& rows);
-    // The same for one row.
-    void readExactMemory(ProcInfo& row);
+    // What a listed row shows exactly: its resident size (the quick count stays when the
+    // process is gone) and its owner, read again (a process may take another user's identity
+    // after it started).
+    void completeListedRow(ProcInfo& row);
 
     // Runs ps now if its cached output would be too old for a scan `nextScan` from now, so
     // that scan does not wait for ps (which takes long on a busy machine).
@@ -74,6 +77,7 @@ class ProcessScanner final {
         // Bytes of reaped children that may still arrive in this process's own counter
         // (a child reaped after this process was read); deducted at the next read only.
         std::uint64_t pendingReapedBytes = 0;
+        std::optional<std::uint32_t> owner;  // absent until read
     };
     using History = std::unordered_map<std::int32_t, Record>;
 
@@ -96,14 +100,18 @@ class ProcessScanner final {
     const CachedPS* runPS();
     // Whether the cached snapshot may still be used at `time`.
     bool psCachedFor(std::uint64_t time) const;
+    // Whether ps is to run for a scan at `time`: no usable snapshot, and no ps cut off for
+    // time within the refresh interval.
+    bool psDueAt(std::uint64_t time) const;
 
     platform::Host& host_;
     std::string psProgram_;
     History history_;
     std::optional<CachedPS> cachedPS_;
-    std::uint64_t previousReadStart_ = 0;  // when the previous table read began; 0 = none
-    std::uint64_t previousReadEnd_ = 0;    // when it ended
-    bool previousReadHadDisk_ = false;     // whether it read the disk counters
+    std::optional<std::uint64_t> psCutOffAt_;  // when the last ps killed for time was started
+    std::uint64_t previousReadStart_ = 0;      // when the previous table read began; 0 = none
+    std::uint64_t previousReadEnd_ = 0;        // when it ended
+    bool previousReadHadDisk_ = false;         // whether it read the disk counters
     double tickToNanos_;
 };
 

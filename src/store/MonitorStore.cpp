@@ -149,7 +149,7 @@ void MonitorStore::refreshProcesses() {
         ProcessScanner& scanner = self->processScanner_;
         auto list = scanner.sample(mode);
         readListingMemory(list, mode, maxVisibleProcesses,
-                          [&scanner](ProcInfo& row) { scanner.readExactMemory(row); });
+                          [&scanner](ProcInfo& row) { scanner.completeListedRow(row); });
         RunLoop& loop = self->runLoop_;
         loop.post([self = std::move(self), list = std::move(list)]() mutable {
             self->assign(self->processes_, std::move(list), StoreProperty::processes);

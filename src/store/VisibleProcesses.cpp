@@ -56,6 +56,30 @@ std::vector<std::size_t> listedRows(const std::vector<ProcInfo>& processes, Sort
     return rows;
 }
 
+// By memory, the rows that may be listed once their resident sizes are known exactly, when
+// the sizes at hand are the quick counts: indices into `processes`, in listing order by the
+// quick figures. A row may be listed unless `limit` surely active rows are surely larger.
+std::vector<std::size_t> memoryCandidates(const std::vector<ProcInfo>& processes,
+                                          std::size_t limit) {
+    const auto surelyActive = [](const ProcInfo& p) { return busy(p) || quickLow(p) >= largeFrom; };
+
+    // Every row that may be active, in listing order by what is certain of its key.
+    const auto rows = listedRows(processes, SortMode::memory, processes.size(), quickHigh);
+    std::vector<std::uint64_t> sureLows;
+    for (const std::size_t i : rows)
+        if (surelyActive(processes[i])) sureLows.push_back(quickLow(processes[i]));
+    std::uint64_t bar = 0;
+    if (sureLows.size() >= limit && limit > 0) {
+        std::nth_element(sureLows.begin(), sureLows.begin() + (limit - 1), sureLows.end(),
+                         std::greater<>());
+        bar = sureLows[limit - 1];
+    }
+    std::vector<std::size_t> candidates;
+    for (const std::size_t i : rows)
+        if (quickHigh(processes[i]) >= bar) candidates.push_back(i);
+    return candidates;
+}
+
 }  // namespace
 
 std::vector<ProcInfo> selectVisibleProcesses(const std::vector<ProcInfo>& processes, SortMode mode,
@@ -68,45 +92,12 @@ std::vector<ProcInfo> selectVisibleProcesses(const std::vector<ProcInfo>& proces
     return visible;
 }
 
-std::vector<std::size_t> listingCandidates(const std::vector<ProcInfo>& processes, SortMode mode,
-                                           std::size_t limit) {
-    const auto surelyActive = [](const ProcInfo& p) { return busy(p) || quickLow(p) >= largeFrom; };
-
-    // Every row that may be active, in listing order by what is certain of its key.
-    auto rows = listedRows(processes, mode, processes.size(), quickHigh);
-    std::vector<std::size_t> candidates;
-    if (mode == SortMode::memory) {
-        // A row may be listed unless `limit` surely active rows are surely larger.
-        std::vector<std::uint64_t> sureLows;
-        for (const std::size_t i : rows)
-            if (surelyActive(processes[i])) sureLows.push_back(quickLow(processes[i]));
-        std::uint64_t bar = 0;
-        if (sureLows.size() >= limit && limit > 0) {
-            std::nth_element(sureLows.begin(), sureLows.begin() + (limit - 1), sureLows.end(),
-                             std::greater<>());
-            bar = sureLows[limit - 1];
-        }
-        for (const std::size_t i : rows)
-            if (quickHigh(processes[i]) >= bar) candidates.push_back(i);
-        return candidates;
-    }
-    // CPU and disk keys are exact: a row may be listed while fewer than `limit` surely
-    // active rows come before it.
-    std::size_t sure = 0;
-    for (const std::size_t i : rows) {
-        if (sure >= limit) break;
-        candidates.push_back(i);
-        if (surelyActive(processes[i])) ++sure;
-    }
-    return candidates;
-}
-
 std::vector<std::size_t> readListingMemory(std::vector<ProcInfo>& processes, SortMode mode,
                                            std::size_t limit,
                                            const std::function<void(ProcInfo&)>& readExact) {
     if (mode == SortMode::memory) {
         // The order itself depends on the exact sizes: every candidate is read.
-        auto candidates = listingCandidates(processes, mode, limit);
+        const auto candidates = memoryCandidates(processes, limit);
         for (const std::size_t i : candidates) readExact(processes[i]);
         return candidates;
     }

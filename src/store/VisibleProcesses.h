@@ -14,18 +14,13 @@ namespace zorvik {
 std::vector<ProcInfo> selectVisibleProcesses(const std::vector<ProcInfo>& processes, SortMode mode,
                                              std::size_t limit);
 
-// The rows that may be listed once their resident sizes are known exactly, when the sizes
-// at hand are the kernel's quick counts (which drift from the exact ones by a bounded
-// amount): indices into `processes`, in listing order by the quick figures.
-std::vector<std::size_t> listingCandidates(const std::vector<ProcInfo>& processes, SortMode mode,
-                                           std::size_t limit);
-
-// Gives the rows that may be listed their exact resident sizes, through `readExact` (which
-// replaces the row's quick count, or leaves it when the process is gone), and returns the
-// rows read. By CPU or disk the rows are read in listing order and the reading stops as soon
-// as `limit` rows are surely listed, counting a row listed by its exact size too; by memory
-// all the candidates are read. Either way the rows listed afterwards, and their figures, are
-// those that reading every candidate would give.
+// The scan's resident sizes are the kernel's quick counts, which drift from the exact ones by
+// a bounded amount. Gives the rows that may be listed their exact resident sizes, through
+// `readExact` (which replaces the row's quick count, or leaves it when the process is gone),
+// and returns the rows read. By CPU or disk the rows are read in listing order and the reading
+// stops as soon as `limit` rows are surely listed, counting a row listed by its exact size too; by
+// memory all the candidates are read. Either way the rows listed afterwards, and their figures, are
+// those that reading every row's exact size would give.
 std::vector<std::size_t> readListingMemory(std::vector<ProcInfo>& processes, SortMode mode,
                                            std::size_t limit,
                                            const std::function<void(ProcInfo&)>& readExact);

@@ -88,7 +88,7 @@ TEST(LinuxHostProcesses, ReadsOneProcessFromStatIoAndOwner) {
     EXPECT_LE(entry.usage->readAt, after);
     EXPECT_EQ(entry.pid, 321);
     EXPECT_EQ(entry.comm, "editor");
-    EXPECT_EQ(entry.uid, info.st_uid);
+    EXPECT_EQ(host.processOwner(321), info.st_uid);
     EXPECT_EQ(entry.startTime, 98765u);
     EXPECT_EQ(entry.parentPid, 1);
     ASSERT_TRUE(entry.usage);
@@ -131,10 +131,8 @@ TEST(LinuxHostProcesses, EffectiveUidIsTheOwnerOfTheProcessDirectory) {
     tree.write(dir / "statm", "1 1 0 0 0 0 0\n");
     ASSERT_EQ(::chown(dir.c_str(), 4321, 4321), 0);
     LinuxHost host(tree.root());
-    const auto table = host.processTable(true);
-    ASSERT_TRUE(table);
-    ASSERT_EQ(table->size(), 1u);
-    EXPECT_EQ(table->front().uid, 4321u);
+    EXPECT_EQ(host.processOwner(400), 4321u);
+    for (const int pid : {401, 0, -1}) EXPECT_EQ(host.processOwner(pid), std::nullopt) << pid;
 }
 
 TEST(LinuxHostProcesses, OddAndBrokenProcessesOfOneTree) {

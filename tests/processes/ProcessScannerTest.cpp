@@ -14,10 +14,10 @@ using platform::ProcessUsage;
 
 constexpr std::uint64_t second = 1'000'000'000;
 
-ProcessEntry process(std::int32_t pid, std::string comm, std::uint32_t uid = 1000,
+ProcessEntry process(std::int32_t pid, std::string comm,
                      std::optional<ProcessUsage> usage = ProcessUsage{},
                      std::uint64_t startTime = 500) {
-    return ProcessEntry{pid, std::move(comm), uid, startTime, usage};
+    return ProcessEntry{pid, std::move(comm), startTime, usage};
 }
 
 ProcessUsage usage(std::uint64_t cpuTicks, std::uint64_t footprint,
@@ -48,17 +48,17 @@ class ProcessScannerTest : public ::testing::Test {
 // ps's %cpu is a lifetime average: the first list comes from two table reads instead.
 TEST_F(ProcessScannerTest, FirstListComesFromTwoReadsAQuarterSecondApart) {
     setPS("10 12.5 100 /usr/bin/editor\n12 3.0 100 /usr/bin/odd\n");
-    host.table = std::vector{process(10, "editor", 1000, usage(1000, 0, 5000)),
-                             process(11, "worker", 1000, usage(1000, 8192, 5000)),
-                             process(12, "odd", 1000, std::nullopt)};
+    host.table = std::vector{process(10, "editor", usage(1000, 0, 5000)),
+                             process(11, "worker", usage(1000, 8192, 5000)),
+                             process(12, "odd", std::nullopt)};
     const auto firstRead = host.clock.load();
     std::uint64_t secondRead = 0;
     host.onSleep = [&] {
         secondRead = host.clock;
         // 25 ticks = 250 ms of processor time, and 1 KiB, over the 250 ms between the reads.
-        host.table = std::vector{process(10, "editor", 1000, usage(1025, 0, 5000 + 1024)),
-                                 process(11, "worker", 1000, usage(1000, 8192, 5000)),
-                                 process(12, "odd", 1000, std::nullopt)};
+        host.table = std::vector{process(10, "editor", usage(1025, 0, 5000 + 1024)),
+                                 process(11, "worker", usage(1000, 8192, 5000)),
+                                 process(12, "odd", std::nullopt)};
     };
     const auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(secondRead - firstRead, 250'000'000u);
@@ -87,11 +87,11 @@ TEST_F(ProcessScannerTest, FirstListComesFromTwoReadsAQuarterSecondApart) {
 
 TEST_F(ProcessScannerTest, SecondScanTakesRatesFromCounters) {
     setPS("10 99.0 100 /usr/bin/editor\n");
-    host.table = std::vector{process(10, "editor", 1000, usage(1000, 4096, 5000))};
+    host.table = std::vector{process(10, "editor", usage(1000, 4096, 5000))};
     scanner.sample(SortMode::disk);
     host.clock += 2 * second;
     // 100 ticks = 1 s of CPU over 2 s; 1 MiB more disk bytes over 2 s.
-    host.table = std::vector{process(10, "editor", 1000, usage(1100, 4096, 5000 + (1 << 20)))};
+    host.table = std::vector{process(10, "editor", usage(1100, 4096, 5000 + (1 << 20)))};
     const auto list = scanner.sample(SortMode::disk);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
@@ -104,7 +104,7 @@ TEST_F(ProcessScannerTest, TimeTakenByPsIsNotPartOfTheInterval) {
     host.commandNanos = second / 2;
     setPS("10 99.0 100 /usr/bin/editor\n");
     std::uint64_t cpu = 1000;
-    host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, 5000))};
+    host.table = std::vector{process(10, "editor", usage(cpu, 4096, 5000))};
     scanner.sample(SortMode::disk);
     // Scans 2 s apart, until one finds ps's output too old and runs ps after its read.
     std::uint64_t lastRead = host.clock;
@@ -112,7 +112,7 @@ TEST_F(ProcessScannerTest, TimeTakenByPsIsNotPartOfTheInterval) {
         host.clock = lastRead + 2 * second;  // whatever the previous scan spent on ps
         lastRead = host.clock;
         cpu += 100;
-        host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, 5000))};
+        host.table = std::vector{process(10, "editor", usage(cpu, 4096, 5000))};
         const auto list = scanner.sample(SortMode::disk);
         ASSERT_EQ(list.size(), 1u);
         EXPECT_DOUBLE_EQ(list[0].cpu, 50.0) << scan;
@@ -122,13 +122,13 @@ TEST_F(ProcessScannerTest, TimeTakenByPsIsNotPartOfTheInterval) {
 
 TEST_F(ProcessScannerTest, ScansMoreThanFiveSecondsApartStartAfresh) {
     setPS("10 7.0 100 /usr/bin/editor\n");
-    host.table = std::vector{process(10, "editor", 1000, usage(1000, 4096, 5000))};
+    host.table = std::vector{process(10, "editor", usage(1000, 4096, 5000))};
     scanner.sample(SortMode::disk);
     host.clock += 6 * second;
-    host.table = std::vector{process(10, "editor", 1000, usage(1600, 4096, 9000))};
+    host.table = std::vector{process(10, "editor", usage(1600, 4096, 9000))};
     // Not the 6 s average, nor ps's figure: two fresh reads, 5 ticks apart.
     host.onSleep = [&] {
-        host.table = std::vector{process(10, "editor", 1000, usage(1605, 4096, 9000))};
+        host.table = std::vector{process(10, "editor", usage(1605, 4096, 9000))};
     };
     auto list = scanner.sample(SortMode::disk);
     EXPECT_DOUBLE_EQ(list[0].cpu, 20.0);
@@ -137,7 +137,7 @@ TEST_F(ProcessScannerTest, ScansMoreThanFiveSecondsApartStartAfresh) {
     host.onSleep = nullptr;
     // ... and is seeded again for the next one.
     host.clock += 1 * second;
-    host.table = std::vector{process(10, "editor", 1000, usage(1655, 4096, 9100))};
+    host.table = std::vector{process(10, "editor", usage(1655, 4096, 9100))};
     list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("sleepFor"), 2);
     EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
@@ -145,22 +145,22 @@ TEST_F(ProcessScannerTest, ScansMoreThanFiveSecondsApartStartAfresh) {
 }
 
 TEST_F(ProcessScannerTest, ExactlyFiveSecondsStillCompares) {
-    host.table = std::vector{process(10, "editor", 1000, usage(1000, 4096, 0))};
+    host.table = std::vector{process(10, "editor", usage(1000, 4096, 0))};
     scanner.sample(SortMode::disk);
     host.clock += 5 * second;
-    host.table = std::vector{process(10, "editor", 1000, usage(1250, 4096, 0))};
+    host.table = std::vector{process(10, "editor", usage(1250, 4096, 0))};
     EXPECT_DOUBLE_EQ(scanner.sample(SortMode::disk)[0].cpu, 50.0);
 }
 
 TEST_F(ProcessScannerTest, ReusedPidOrCounterGoingBackwardsIsANewProcess) {
     setPS("10 3.0 100 /usr/bin/old\n11 4.0 100 /usr/bin/other\n");
-    host.table = std::vector{process(10, "old", 1000, usage(90000, 4096, 900000), 500),
-                             process(11, "other", 1000, usage(5000, 4096, 70000), 600)};
+    host.table = std::vector{process(10, "old", usage(90000, 4096, 900000), 500),
+                             process(11, "other", usage(5000, 4096, 70000), 600)};
     scanner.sample(SortMode::disk);
     host.clock += 2 * second;
     // pid 10 now belongs to a process started later; pid 11's counters went backwards.
-    host.table = std::vector{process(10, "new", 1000, usage(10, 4096, 100), 700),
-                             process(11, "other", 1000, usage(4000, 4096, 60000), 600)};
+    host.table = std::vector{process(10, "new", usage(10, 4096, 100), 700),
+                             process(11, "other", usage(4000, 4096, 60000), 600)};
     auto list = scanner.sample(SortMode::disk);
     ASSERT_EQ(list.size(), 2u);
     // Each row names its process by pid and start time, so a kill reaches only that one.
@@ -172,8 +172,8 @@ TEST_F(ProcessScannerTest, ReusedPidOrCounterGoingBackwardsIsANewProcess) {
     EXPECT_EQ(list[1].diskPerSec, std::nullopt);
     // The new counters are the history from now on.
     host.clock += 2 * second;
-    host.table = std::vector{process(10, "new", 1000, usage(110, 4096, 2100), 700),
-                             process(11, "other", 1000, usage(4200, 4096, 60000), 600)};
+    host.table = std::vector{process(10, "new", usage(110, 4096, 2100), 700),
+                             process(11, "other", usage(4200, 4096, 60000), 600)};
     list = scanner.sample(SortMode::disk);
     EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
     EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 1000.0);
@@ -183,20 +183,20 @@ TEST_F(ProcessScannerTest, ReusedPidOrCounterGoingBackwardsIsANewProcess) {
 
 TEST_F(ProcessScannerTest, ReusedPidWithLargerCountersIsStillANewProcess) {
     setPS("12 6.0 100 /usr/bin/new\n");
-    host.table = std::vector{process(12, "old", 1000, usage(100, 4096, 1000), 500)};
+    host.table = std::vector{process(12, "old", usage(100, 4096, 1000), 500)};
     scanner.sample(SortMode::disk);
     host.clock += 2 * second;
-    host.table = std::vector{process(12, "new", 1000, usage(5000, 4096, 900000), 900)};
+    host.table = std::vector{process(12, "new", usage(5000, 4096, 900000), 900)};
     const auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(list[0].cpu, 6.0);
     EXPECT_EQ(list[0].diskPerSec, std::nullopt);
 }
 
 TEST_F(ProcessScannerTest, UnreadableIoGivesCpuButNoDiskRate) {
-    host.table = std::vector{process(10, "daemon", 0, usage(100, 4096, std::nullopt))};
+    host.table = std::vector{process(10, "daemon", usage(100, 4096, std::nullopt))};
     scanner.sample(SortMode::disk);
     host.clock += 1 * second;
-    host.table = std::vector{process(10, "daemon", 0, usage(150, 4096, std::nullopt))};
+    host.table = std::vector{process(10, "daemon", usage(150, 4096, std::nullopt))};
     const auto list = scanner.sample(SortMode::disk);
     EXPECT_DOUBLE_EQ(list[0].cpu, 50.0);
     EXPECT_EQ(list[0].diskPerSec, std::nullopt);
@@ -205,16 +205,16 @@ TEST_F(ProcessScannerTest, UnreadableIoGivesCpuButNoDiskRate) {
 
 TEST_F(ProcessScannerTest, ProcessWithoutCountersKeepsPsFiguresAndDropsItsHistory) {
     setPS("10 8.0 50 /usr/bin/app\n");
-    host.table = std::vector{process(10, "app", 1000, usage(100, 4096, 10))};
+    host.table = std::vector{process(10, "app", usage(100, 4096, 10))};
     scanner.sample(SortMode::disk);
     host.clock += 1 * second;
-    host.table = std::vector{process(10, "app", 1000, std::nullopt)};
+    host.table = std::vector{process(10, "app", std::nullopt)};
     auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(list[0].cpu, 8.0);
     EXPECT_EQ(list[0].memory, 51200u);
     EXPECT_EQ(list[0].diskPerSec, std::nullopt);
     host.clock += 1 * second;
-    host.table = std::vector{process(10, "app", 1000, usage(200, 4096, 20))};
+    host.table = std::vector{process(10, "app", usage(200, 4096, 20))};
     list = scanner.sample(SortMode::disk);
     EXPECT_EQ(list[0].cpu, 8.0);  // nothing stored to compare with
     EXPECT_EQ(list[0].diskPerSec, std::nullopt);
@@ -267,20 +267,42 @@ TEST_F(ProcessScannerTest, FilesNotOnDiskAreNoPathAndTheNameFallsBack) {
     EXPECT_EQ(list[2].name, "runner");
 }
 
-TEST_F(ProcessScannerTest, SystemFlagComparesOwnerWithRealUid) {
+// The owner is read once in a process's life, again only for a listed row (a process may take
+// another user's identity), and anew for a new process on a reused pid. A process whose owner
+// cannot be read has gone.
+TEST_F(ProcessScannerTest, SystemFlagComparesTheOwnerReadOncePerProcessWithTheRealUid) {
     host.uid = 1000;
-    host.table =
-        std::vector{process(10, "mine", 1000), process(11, "root", 0), process(12, "other", 1001)};
-    const auto list = scanner.sample(SortMode::disk);
-    EXPECT_FALSE(list[0].isSystem);
-    EXPECT_TRUE(list[1].isSystem);
-    EXPECT_TRUE(list[2].isSystem);
+    host.owners = {{11, 0}, {12, 1001}, {13, std::nullopt}};
+    host.table = std::vector{process(10, "mine"), process(11, "root"), process(12, "other"),
+                             process(13, "gone")};
+    const auto flags = [](const std::vector<ProcInfo>& list) {
+        std::vector<std::pair<std::int32_t, bool>> out;
+        for (const ProcInfo& row : list) out.emplace_back(row.pid, row.isSystem);
+        return out;
+    };
+    using Flags = std::vector<std::pair<std::int32_t, bool>>;
+    EXPECT_EQ(flags(scanner.sample(SortMode::cpu)), (Flags{{10, false}, {11, true}, {12, true}}));
+    EXPECT_EQ(host.callCount("processOwner"), 4);
+
+    host.clock += 2 * second;
+    host.owners[11] = 1000;  // took the user's identity
+    host.table->at(2) = process(12, "reused", ProcessUsage{}, 900);
+    host.owners[12] = 1000;
+    host.table->pop_back();
+    auto list = scanner.sample(SortMode::cpu);
+    EXPECT_EQ(flags(list), (Flags{{10, false}, {11, true}, {12, false}}));
+    EXPECT_EQ(host.callCount("processOwner"), 5);  // only the new process's
+
+    scanner.completeListedRow(list[1]);
+    EXPECT_FALSE(list[1].isSystem);
+    host.clock += 2 * second;
+    EXPECT_EQ(flags(scanner.sample(SortMode::cpu)), (Flags{{10, false}, {11, false}, {12, false}}));
+    EXPECT_EQ(host.callCount("processOwner"), 6);
 }
 
 TEST_F(ProcessScannerTest, CpuShareIsNeverNegativeOrNaN) {
     setPS("10 nan 1 /a\n11 -3.0 1 /b\n");
-    host.table =
-        std::vector{process(10, "a", 1000, std::nullopt), process(11, "b", 1000, std::nullopt)};
+    host.table = std::vector{process(10, "a", std::nullopt), process(11, "b", std::nullopt)};
     const auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(list[0].cpu, 0.0);
     EXPECT_FALSE(std::signbit(list[1].cpu));
@@ -288,16 +310,14 @@ TEST_F(ProcessScannerTest, CpuShareIsNeverNegativeOrNaN) {
 }
 
 TEST_F(ProcessScannerTest, UnreadableTableGivesEmptyListAndForgetsHistory) {
-    host.table = std::vector{process(10, "app", 1000, usage(100, 4096, 10))};
+    host.table = std::vector{process(10, "app", usage(100, 4096, 10))};
     scanner.sample(SortMode::disk);
     host.clock += 1 * second;
     host.table = std::nullopt;
     EXPECT_TRUE(scanner.sample(SortMode::disk).empty());
     host.clock += 1 * second;
-    host.table = std::vector{process(10, "app", 1000, usage(200, 4096, 20))};
-    host.onSleep = [&] {
-        host.table = std::vector{process(10, "app", 1000, usage(210, 4096, 20))};
-    };
+    host.table = std::vector{process(10, "app", usage(200, 4096, 20))};
+    host.onSleep = [&] { host.table = std::vector{process(10, "app", usage(210, 4096, 20))}; };
     const auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("sleepFor"), 2);  // nothing to compare with: two reads again
     EXPECT_DOUBLE_EQ(list[0].cpu, 40.0);
@@ -322,7 +342,7 @@ TEST_F(ProcessScannerTest, PsRunsAtMostOncePerFifteenSeconds) {
 }
 
 TEST_F(ProcessScannerTest, PsTwiceForScansSixteenSecondsApart) {
-    host.table = std::vector{process(10, "a", 1000, std::nullopt)};
+    host.table = std::vector{process(10, "a", std::nullopt)};
     setPS("10 1.0 1 /a\n");
     EXPECT_EQ(scanner.sample(SortMode::disk)[0].cpu, 1.0);
     host.clock += 16 * second;
@@ -332,7 +352,7 @@ TEST_F(ProcessScannerTest, PsTwiceForScansSixteenSecondsApart) {
 }
 
 TEST_F(ProcessScannerTest, FailedPsIsNotCachedAndTooOldSnapshotIsNotUsed) {
-    host.table = std::vector{process(10, "a", 1000, usage(0, 0, std::nullopt))};
+    host.table = std::vector{process(10, "a", usage(0, 0, std::nullopt))};
     setPS("10 1.0 1 /a\n");
     scanner.sample(SortMode::disk);
     host.clock += 16 * second;
@@ -360,9 +380,9 @@ TEST_F(ProcessScannerTest, FailedPsIsNotCachedAndTooOldSnapshotIsNotUsed) {
 // between its own two reads, not over one instant taken for the whole table.
 TEST_F(ProcessScannerTest, EachProcessIsRatedOverTheTimeBetweenItsOwnReads) {
     const auto table = [](std::uint64_t a, std::uint64_t b, std::uint64_t c) {
-        return std::vector{process(10, "a", 1000, usage(a, 4096, a * 10)),
-                           process(11, "b", 1000, usage(b, 4096, b * 10)),
-                           process(12, "c", 1000, usage(c, 4096, c * 10))};
+        return std::vector{process(10, "a", usage(a, 4096, a * 10)),
+                           process(11, "b", usage(b, 4096, b * 10)),
+                           process(12, "c", usage(c, 4096, c * 10))};
     };
     host.table = table(0, 0, 0);
     scanner.sample(SortMode::disk);
@@ -388,7 +408,7 @@ TEST_F(ProcessScannerTest, EachProcessIsRatedOverTheTimeBetweenItsOwnReads) {
 
 // A process that started after the previous read has no history: its whole life is recent.
 TEST_F(ProcessScannerTest, AProcessBornBetweenReadsGetsItsLifeOverItsAge) {
-    host.table = std::vector{process(10, "old", 1000, usage(0, 4096, 0))};
+    host.table = std::vector{process(10, "old", usage(0, 4096, 0))};
     scanner.sample(SortMode::disk);
     const std::uint64_t previousRead = host.clock;
     host.clock += 2 * second;
@@ -396,9 +416,9 @@ TEST_F(ProcessScannerTest, AProcessBornBetweenReadsGetsItsLifeOverItsAge) {
     const std::uint64_t born = (previousRead + second / 2) / 10'000'000;
     // Started long before the previous read but missing from it (its counters could not be
     // read then): its whole life is no recent figure.
-    host.table = std::vector{process(10, "old", 1000, usage(0, 4096, 0)),
-                             process(20, "new", 1000, usage(30, 4096, 6000), born),
-                             process(30, "late", 1000, usage(5000, 4096, 9000), 500)};
+    host.table = std::vector{process(10, "old", usage(0, 4096, 0)),
+                             process(20, "new", usage(30, 4096, 6000), born),
+                             process(30, "late", usage(5000, 4096, 9000), 500)};
     const auto list = scanner.sample(SortMode::disk);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_DOUBLE_EQ(list[1].cpu, 20.0);
@@ -411,14 +431,14 @@ TEST_F(ProcessScannerTest, AProcessBornBetweenReadsGetsItsLifeOverItsAge) {
 // given the old one's name, path, share or size.
 TEST_F(ProcessScannerTest, APsRowIsOnlyForTheProcessThatHeldThePidWhenPsRan) {
     setPS("10 40.0 2048 /usr/bin/old-name\n11 5.0 2048 /usr/bin/other\n");
-    host.table = std::vector{process(10, "old-name", 1000, usage(100, 0, 0)),
-                             process(11, "other", 1000, std::nullopt)};
+    host.table =
+        std::vector{process(10, "old-name", usage(100, 0, 0)), process(11, "other", std::nullopt)};
     const std::uint64_t psTick = host.clock / 10'000'000;  // ps ran right after the first read
     scanner.sample(SortMode::disk);
     host.clock += 2 * second;
     host.table =
-        std::vector{process(10, "new-name", 1000, usage(3, 0, 0), psTick + 75),  // 0.75 s after ps
-                    process(11, "other", 1000, std::nullopt, psTick - 1)};       // just before ps
+        std::vector{process(10, "new-name", usage(3, 0, 0), psTick + 75),  // 0.75 s after ps
+                    process(11, "other", std::nullopt, psTick - 1)};       // just before ps
     const auto list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 1);
     ASSERT_EQ(list.size(), 2u);
@@ -434,10 +454,10 @@ TEST_F(ProcessScannerTest, APsRowIsOnlyForTheProcessThatHeldThePidWhenPsRan) {
 TEST_F(ProcessScannerTest, AReapedChildsBytesAreNotShownAgainForItsParent) {
     constexpr std::uint64_t GiB = 1ull << 30;
     const auto shell = [](std::uint64_t disk) {
-        return process(10, "bash", 1000, usage(0, 4096, disk), 500);
+        return process(10, "bash", usage(0, 4096, disk), 500);
     };
     const auto child = [](std::int32_t pid, std::uint64_t disk) {
-        auto entry = process(pid, "tar", 1000, usage(0, 4096, disk), 600);
+        auto entry = process(pid, "tar", usage(0, 4096, disk), 600);
         entry.parentPid = 10;
         return entry;
     };
@@ -469,9 +489,9 @@ TEST_F(ProcessScannerTest, AReapedChildsBytesAreNotShownAgainForItsParent) {
     EXPECT_DOUBLE_EQ(list[0].diskPerSec.value_or(-1), 3000.0);
 }
 
-// A ps that does not end in time is cut off: the scan ends without it and the next scan
-// tries again.
-TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainByTheNextScan) {
+// A ps that does not end in time is cut off: the scan ends without it, and ps runs again only
+// once its refresh interval has passed (a quick failure is tried again at once: see above).
+TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainAfterTheRefreshInterval) {
     setPS("10 1.0 1 /usr/bin/a\n");
     host.commandNanos = 600 * second;
     host.table = std::vector{process(10, "a")};
@@ -483,6 +503,14 @@ TEST_F(ProcessScannerTest, AHangingPsIsCutOffAndTriedAgainByTheNextScan) {
     EXPECT_EQ(list[0].name, "a");
     EXPECT_EQ(list[0].path, std::nullopt);
     host.commandNanos = 0;
+    for (int scan = 1; scan <= 5; ++scan) {
+        host.clock += 2 * second;
+        list = scanner.sample(SortMode::disk);
+        EXPECT_EQ(host.callCount("runCommand"), 1) << scan;
+        scanner.refreshPSAhead(std::chrono::seconds(2));
+    }
+    // The next scan, 15 s after the cut-off ps began, has it run ahead.
+    EXPECT_EQ(host.callCount("runCommand"), 2);
     host.clock += 2 * second;
     list = scanner.sample(SortMode::disk);
     EXPECT_EQ(host.callCount("runCommand"), 2);
@@ -529,11 +557,11 @@ TEST_F(ProcessScannerTest, DiskCountersAreReadOnlyForTheDiskOrder) {
         host.clock += 2 * second;
         cpu += 100;
         disk += 1 << 20;
-        host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, disk))};
+        host.table = std::vector{process(10, "editor", usage(cpu, 4096, disk))};
         host.onSleep = [&] {
             cpu += 25;
             disk += 1 << 18;
-            host.table = std::vector{process(10, "editor", 1000, usage(cpu, 4096, disk))};
+            host.table = std::vector{process(10, "editor", usage(cpu, 4096, disk))};
         };
         return scanner.sample(mode);
     };
@@ -563,17 +591,17 @@ TEST_F(ProcessScannerTest, DiskCountersAreReadOnlyForTheDiskOrder) {
 
 TEST_F(ProcessScannerTest, ExactMemoryReplacesTheQuickCountOfTheGivenRowsOnly) {
     setPS("10 1.0 100 /a\n11 1.0 100 /b\n12 1.0 300 /c\n13 1.0 100 /d\n");
-    host.table = std::vector{
-        process(10, "a", 1000, usage(1, 4096, 0)), process(11, "b", 1000, usage(1, 4096, 0)),
-        process(12, "c", 1000, usage(1, 0, 0)), process(13, "d", 1000, usage(1, 4096, 0))};
+    host.table =
+        std::vector{process(10, "a", usage(1, 4096, 0)), process(11, "b", usage(1, 4096, 0)),
+                    process(12, "c", usage(1, 0, 0)), process(13, "d", usage(1, 4096, 0))};
     host.exactResident = {{10, 5000}, {11, 6000}, {12, 0}};  // 13 exited meanwhile
     host.table->pop_back();
     auto list = scanner.sample(SortMode::memory);
-    host.table->push_back(process(13, "d", 1000, usage(1, 4096, 0)));
+    host.table->push_back(process(13, "d", usage(1, 4096, 0)));
     list = scanner.sample(SortMode::memory);
     ASSERT_EQ(list.size(), 4u);
     host.table->pop_back();
-    scanner.readExactMemory(list, {0, 2, 3, 99});
+    for (const std::size_t row : {0, 2, 3}) scanner.completeListedRow(list[row]);
     EXPECT_EQ(list[0].memory, 5000u);
     EXPECT_EQ(list[1].memory, 4096u);    // not asked for
     EXPECT_EQ(list[2].memory, 307200u);  // nothing resident of its own: ps's figure stays

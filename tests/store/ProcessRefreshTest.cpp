@@ -171,8 +171,8 @@ TEST_F(ProcessRefresh, VisibleProcessesFollowTheSortModeAndTheRowLimit) {
     EXPECT_FALSE(store->isRefreshingProcesses());
 }
 
-// The real table reader with a ps on the scanner's path that never ends: each scan gives up
-// on it at its time limit, publishes what the kernel gave, and the next refresh proceeds.
+// The real table reader with a ps on the scanner's path that never ends: the scan gives up on
+// it at its time limit, publishes what the kernel gave, and the next refresh proceeds.
 TEST(ProcessRefreshWithLinuxHost, AHangingPsDoesNotStopTheNextRefresh) {
     testing::TempTree tree;
     tree.write("proc/321/stat",
@@ -197,7 +197,6 @@ TEST(ProcessRefreshWithLinuxHost, AHangingPsDoesNotStopTheNextRefresh) {
     EXPECT_EQ(store->processes()[0].name, "editor");
     EXPECT_EQ(store->processes()[0].path, std::nullopt);
     loop.advance(2s);
-    EXPECT_TRUE(store->isRefreshingProcesses());
     ASSERT_TRUE(awaitScan());
     EXPECT_EQ(published, 2);
     store->panelDidClose();

@@ -67,8 +67,9 @@ TEST(VisibleProcesses, KeepsAtMostTheFirstSixtyInSortOrder) {
 }
 
 // The quick resident counts only choose whose exact size to read: every row that could be
-// listed once the sizes are exact is a candidate, and rows that cannot be are not.
-TEST(VisibleProcesses, ListingCandidatesCoverWhatExactSizesMayList) {
+// listed once the sizes are exact is read, and rows that cannot be are not (here the exact
+// sizes are the quick ones).
+TEST(VisibleProcesses, RowsThatExactSizesMayListAreRead) {
     constexpr std::uint64_t mib = 1 << 20;
     const std::vector<ProcInfo> all = {
         proc(11, 0.5, mib),               // busy
@@ -80,26 +81,26 @@ TEST(VisibleProcesses, ListingCandidatesCoverWhatExactSizesMayList) {
         proc(15, 0, 30 * mib),            // may be larger than 14 when counted exactly
         proc(10, 0, 7 * mib),             // may reach 8 MiB
     };
-    const auto pidsOf = [&](const std::vector<std::size_t>& rows) {
-        std::vector<std::int32_t> out;
-        for (const auto row : rows) out.push_back(all.at(row).pid);
-        return out;
-    };
     using Pids = std::vector<std::int32_t>;
-    // By CPU: a row stays a candidate until three surely listed rows come before it.
-    EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::cpu, 3)), (Pids{11, 20, 12, 13}));
-    EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::cpu, 10)),
-              (Pids{11, 20, 12, 13, 14, 15, 10}));
-    EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::disk, 1)), (Pids{13}));
+    const auto readFor = [](std::vector<ProcInfo> processes, SortMode mode, std::size_t limit) {
+        Pids read;
+        readListingMemory(processes, mode, limit,
+                          [&read](ProcInfo& row) { read.push_back(row.pid); });
+        return read;
+    };
+    // By CPU: rows are read until three listed rows are known.
+    EXPECT_EQ(readFor(all, SortMode::cpu, 3), (Pids{11, 20, 12, 13}));
+    EXPECT_EQ(readFor(all, SortMode::cpu, 10), (Pids{11, 20, 12, 13, 14, 15, 10}));
+    EXPECT_EQ(readFor(all, SortMode::disk, 1), (Pids{13}));
     // By memory: the second largest surely holds 35.5 MiB; 15's 30 may hold more.
-    EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::memory, 2)), (Pids{12, 14, 15}));
-    EXPECT_EQ(pidsOf(listingCandidates(all, SortMode::memory, 1)), (Pids{12}));
-    EXPECT_TRUE(listingCandidates({proc(9, 0, 4 * mib)}, SortMode::cpu, 3).empty());
+    EXPECT_EQ(readFor(all, SortMode::memory, 2), (Pids{12, 14, 15}));
+    EXPECT_EQ(readFor(all, SortMode::memory, 1), (Pids{12}));
+    EXPECT_TRUE(readFor({proc(9, 0, 4 * mib)}, SortMode::cpu, 3).empty());
 }
 
 // By CPU or disk the exact sizes are read in listing order, and only until `limit` rows are
 // surely listed, a row large by its exact size counting as one; by memory every candidate is
-// read. The rows listed afterwards are those that reading every candidate gives.
+// read. The rows listed afterwards are those that reading every row's exact size gives.
 TEST(VisibleProcesses, ListingMemoryIsReadOnlyUntilTheListIsFull) {
     constexpr std::uint64_t mib = 1 << 20;
     // Quick counts near 8 MiB (none surely large), exact ones on either side of it.
@@ -136,9 +137,8 @@ TEST(VisibleProcesses, ListingMemoryIsReadOnlyUntilTheListIsFull) {
         for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(all.at(rows[i]).pid, read[i]);
 
         auto fully = all;
-        std::vector<std::int32_t> everyCandidate;
-        for (const auto row : listingCandidates(fully, c.mode, c.limit))
-            readExact(everyCandidate)(fully[row]);
+        std::vector<std::int32_t> everyRow;
+        for (ProcInfo& row : fully) readExact(everyRow)(row);
         const auto listed = selectVisibleProcesses(lazily, c.mode, c.limit);
         EXPECT_EQ(listed, selectVisibleProcesses(fully, c.mode, c.limit))
             << rawValue(c.mode) << " " << c.limit;

@@ -114,6 +114,15 @@ class FakeHost final : public platform::Host {
         }
         return read;
     }
+    // A process in the table belongs to `owners`' user, else to the real user.
+    std::optional<std::uint32_t> processOwner(std::int32_t p) override {
+        count("processOwner");
+        if (auto it = owners.find(p); it != owners.end()) return it->second;
+        for (const auto& entry : table ? *table : noEntries_)
+            if (entry.pid == p) return uid;
+        return std::nullopt;
+    }
+    std::map<std::int32_t, std::optional<std::uint32_t>> owners;
     // The exact size: `exactResident`'s, else the table's own figure.
     std::optional<std::uint64_t> residentBytes(std::int32_t p) override {
         count("residentBytes");
@@ -190,7 +199,6 @@ inline platform::ProcessEntry tableEntry(std::int32_t pid, std::string comm,
     platform::ProcessEntry e;
     e.pid = pid;
     e.comm = std::move(comm);
-    e.uid = 1000;
     e.startTime = 50;  // half a second after boot, before anything the tests run
     e.usage = platform::ProcessUsage{10, footprint, 0};
     return e;

@@ -17,6 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+ProcInfo process(std::int32_t pid, std::string name, std::optional<std::string> path) {
+    ProcInfo p;
+    p.pid = pid;
+    p.name = std::move(name);
+    p.path = std::move(path);
+    return p;
+}
+
 struct LocationCase {
     const char* path;
     const char* location;
@@ -138,10 +146,7 @@ TEST_F(IconLookup, DesktopEntryNamingTheExecutableThroughALink) {
               "\" %F\nIcon=" + bluePng_ + "\n");
     auto icons = provider();
     // The kernel reports the resolved executable, not the link the entry names.
-    ProcInfo p;
-    p.pid = 10;
-    p.name = "editor-bin";
-    p.path = (root_ / "opt/editor/editor-bin").string();
+    const ProcInfo p = process(10, "editor-bin", (root_ / "opt/editor/editor-bin").string());
     EXPECT_EQ(centre(icons.icon(p)), QColor(Qt::blue));
     EXPECT_EQ(icons.fetchCount(), 1u);
     EXPECT_EQ(gearCalls_, 0);
@@ -167,27 +172,15 @@ TEST_F(IconLookup, FirstDataDirectoryWinsAndUnknownExecutablesFallBack) {
                                  [] { return QIcon(); });
     EXPECT_EQ(reversed.iconNameFor("/usr/bin/tool"), redPng_);
     // No entry and (offscreen) no icon theme: the gear stands in, never nothing.
-    ProcInfo unknown;
-    unknown.pid = 11;
-    unknown.name = "u";
-    unknown.path = "/usr/bin/unknown-tool";
+    const ProcInfo unknown = process(11, "u", "/usr/bin/unknown-tool");
     EXPECT_FALSE(icons.icon(unknown).isNull());
 }
 
 TEST_F(IconLookup, OneFetchPerLocationAndTheSameImage) {
     auto icons = provider();
-    ProcInfo a;
-    a.pid = 1;
-    a.name = "A";
-    a.path = "/Applications/Foo.app/Contents/MacOS/Foo";
-    ProcInfo b;
-    b.pid = 2;
-    b.name = "B";
-    b.path = "/Applications/Foo.app/Contents/XPC/Helper";
-    ProcInfo c;
-    c.pid = 3;
-    c.name = "C";
-    c.path = "/usr/sbin/daemon";
+    const ProcInfo a = process(1, "A", "/Applications/Foo.app/Contents/MacOS/Foo");
+    const ProcInfo b = process(2, "B", "/Applications/Foo.app/Contents/XPC/Helper");
+    const ProcInfo c = process(3, "C", "/usr/sbin/daemon");
     const QIcon first = icons.icon(a);
     const QIcon second = icons.icon(b);
     EXPECT_EQ(icons.fetchCount(), 1u);
@@ -200,12 +193,7 @@ TEST_F(IconLookup, OneFetchPerLocationAndTheSameImage) {
 TEST_F(IconLookup, TheCacheKeepsTheMostRecentlyUsedIcons) {
     ProcessIconProvider icons(
         {}, [] { return QIcon(); }, 3);
-    const auto at = [](const std::string& path) {
-        ProcInfo p;
-        p.pid = 10;
-        p.path = path;
-        return p;
-    };
+    const auto at = [](const std::string& path) { return process(10, "", path); };
     for (const char* path : {"/bin/a", "/bin/b", "/bin/c"}) icons.icon(at(path));
     icons.icon(at("/bin/a"));  // a is now the most recent, b the least
     icons.icon(at("/bin/d"));  // evicts b
@@ -222,13 +210,8 @@ TEST_F(IconLookup, TheCacheKeepsTheMostRecentlyUsedIcons) {
 
 TEST_F(IconLookup, NoPathGivesTheOneGear) {
     auto icons = provider();
-    ProcInfo absent;
-    absent.pid = 1;
-    absent.name = "kthreadd";
-    ProcInfo empty;
-    empty.pid = 2;
-    empty.name = "x";
-    empty.path = "";
+    const ProcInfo absent = process(1, "kthreadd", std::nullopt);
+    const ProcInfo empty = process(2, "x", "");
     EXPECT_EQ(centre(icons.icon(absent)), QColor(Qt::green));
     EXPECT_EQ(centre(icons.icon(absent)), QColor(Qt::green));
     EXPECT_EQ(centre(icons.icon(empty)), QColor(Qt::green));
@@ -267,11 +250,7 @@ TEST_F(IconLookup, FallbackIconsAreDrawnOnceAndShared) {
     });
     QPixmapCache::clear();
     const auto at = [](std::int32_t pid, std::optional<std::string> path) {
-        ProcInfo p;
-        p.pid = pid;
-        p.name = "p";
-        p.path = std::move(path);
-        return p;
+        return process(pid, "p", std::move(path));
     };
 
     const QIcon firstThread = icons.icon(at(2, std::nullopt));
@@ -299,12 +278,8 @@ TEST_F(IconLookup, ExecutablesNamingTheSameIconShareIt) {
               std::string("[Desktop Entry]\nType=Application\nExec=/usr/bin/") + tool +
                   "\nIcon=" + bluePng_ + "\n");
     auto icons = provider();
-    ProcInfo one;
-    one.pid = 5;
-    one.path = "/usr/bin/one";
-    ProcInfo two;
-    two.pid = 6;
-    two.path = "/usr/bin/two";
+    const ProcInfo one = process(5, "", "/usr/bin/one");
+    const ProcInfo two = process(6, "", "/usr/bin/two");
     const QIcon first = icons.icon(one);
     const QIcon second = icons.icon(two);
     EXPECT_EQ(icons.fetchCount(), 2u);
@@ -314,7 +289,7 @@ TEST_F(IconLookup, ExecutablesNamingTheSameIconShareIt) {
 
 TEST_F(IconLookup, MissingGearGivesAnEmptyImage) {
     ProcessIconProvider icons({}, [] { return QIcon(); });
-    const QIcon icon = icons.icon(ProcInfo{1, "x", {}, false, 0, {}, {}});
+    const QIcon icon = icons.icon(process(1, "x", std::nullopt));
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(16, 16).toImage().pixelColor(8, 8).alpha(), 0);
 }
@@ -329,13 +304,8 @@ TEST_F(IconLookup, TheGearFollowsTheLook) {
         gear.fill(tk::isDark() ? Qt::white : Qt::black);
         return QIcon(gear);
     });
-    ProcInfo thread;
-    thread.pid = 2;
-    thread.name = "kworker";
-    ProcInfo tool;
-    tool.pid = 3;
-    tool.name = "tool";
-    tool.path = "/opt/a/tool";
+    const ProcInfo thread = process(2, "kworker", std::nullopt);
+    const ProcInfo tool = process(3, "tool", "/opt/a/tool");
     const auto look = [](std::optional<tk::Look> look) {
         tk::applyLook(look);
         QCoreApplication::processEvents();

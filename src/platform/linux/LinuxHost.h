@@ -53,6 +53,7 @@ class LinuxHost final : public Host {
     void sleepFor(std::chrono::nanoseconds duration) override;
 
     std::optional<std::vector<ProcessEntry>> processTable(bool withDiskBytes) override;
+    std::optional<std::uint32_t> processOwner(std::int32_t pid) override;
     std::optional<std::uint64_t> residentBytes(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
     double tickToNanos() override;

@@ -141,13 +141,10 @@ std::optional<std::uint64_t> parseStatmResident(std::string_view text) {
     return resident;
 }
 
-// One process, read relative to the /proc directory fd: its owner and stat, and its io when
+// One process, read relative to the /proc directory fd: its stat, and its io when
 // `withDiskBytes`. Absent when it vanished.
 std::optional<ProcessEntry> readProcess(int procFd, const char* pidName, std::int32_t pid,
                                         std::uint64_t pageSize, bool withDiskBytes) {
-    struct stat owner {};
-    if (::fstatat(procFd, pidName, &owner, 0) != 0) return std::nullopt;
-
     char path[64];
     std::array<char, 4096> buffer;
 
@@ -162,7 +159,6 @@ std::optional<ProcessEntry> readProcess(int procFd, const char* pidName, std::in
     ProcessEntry entry;
     entry.pid = pid;
     entry.comm = std::move(stat->comm);
-    entry.uid = owner.st_uid;
     if (!stat->cpuTime) return entry;  // listed, but without counters
     entry.startTime = stat->startTime;
     entry.parentPid = stat->parentPid;
@@ -318,6 +314,17 @@ std::optional<std::vector<ProcessEntry>> LinuxHost::processTable(bool withDiskBy
     }
     ::closedir(directory);
     return entries;
+}
+
+std::optional<std::uint32_t> LinuxHost::processOwner(std::int32_t pid) {
+    const int procFd = procDirectory();
+    if (procFd < 0 || pid < 1) return std::nullopt;
+    char name[16];
+    std::snprintf(name, sizeof name, "%d", static_cast<int>(pid));
+    // The process's directory belongs to its effective user.
+    struct stat owner {};
+    if (::fstatat(procFd, name, &owner, 0) != 0) return std::nullopt;
+    return owner.st_uid;
 }
 
 std::optional<std::uint64_t> LinuxHost::residentBytes(std::int32_t pid) {
