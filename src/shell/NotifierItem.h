@@ -134,9 +134,11 @@ class NotifierItem final : public StatusItem {
     // Whether the hosts have the current tooltip: they read it, or were told it changed.
     bool toolTipKnown_ = false;
     int toolTipUnanswered_ = 0;
+    // Whether a host read the icon in this turn of the event loop (a GetAll reads the tooltip
+    // in the same turn).
+    bool iconJustRead_ = false;
     // Whether the hosts read the tooltip along with the icon (all properties at once): then a
     // tooltip that changed with the icon is not announced on its own.
-    bool iconJustRead_ = false;
     bool iconBringsToolTip_ = false;
     int titleUnanswered_ = 0;
     LoadBars bars_{};
