@@ -196,9 +196,13 @@ fields="host zorvik x+bus | per minute: NewIcon NewToolTip NewTitle XAyatanaNewL
 echo "round config $fields"
 for round in $(seq "$rounds"); do
   for config in "${configs[@]}"; do
-    line=$(run_one "$config" | tail -n 1)
-    echo "$line" >>"$results"
-    echo "$round $line"
+    # A session that failed (a host that did not come up in time) is left out, and said.
+    if line=$(run_one "$config" 2>&1 | tail -n 1) && [ "${line%% *}" = "$config" ]; then
+      echo "$line" >>"$results"
+      echo "$round $line"
+    else
+      echo "$round $config left out: $line"
+    fi
   done
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
