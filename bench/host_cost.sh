@@ -1,110 +1,227 @@
 #!/usr/bin/env bash
-# What Zorvik costs the panel that hosts it: a real host on Xvfb with a private session bus runs
-# SECONDS with Zorvik running, then SECONDS with Zorvik paused (SIGSTOP). Prints the host's CPU
-# seconds in both, Zorvik's own CPU seconds, the item's signals and the new bus connections.
-#   bench/host_cost.sh BUILD_DIR [xfce|plasma|gnome|gnome-appindicator] [SECONDS]
-# (ZORVIK=path overrides the program; gnome uses the build's shell extension, gnome-appindicator
-# Debian's AppIndicator extension instead; POINTER=panel rests the pointer on the host's panel,
-# beside the item, instead of in the middle of the screen.) The host is the panel's process:
-# xfce4-panel with its tray plugin, plasmashell, or gnome-shell (panel and compositor in one).
+# What a desktop's panel spends on Zorvik, side by side with what it spends on the desktop's own
+# load monitor (refreshing every second) and on neither:
+#   bench/host_cost.sh BUILD_DIR xfce|mate|gnome|gnome-appindicator|plasma [SECONDS] [ROUNDS]
+# Each configuration runs in a fresh session (a real panel on Xvfb with a private session bus),
+# SECONDS (60) each, in alternated rounds (ROUNDS, 3): zorvik, own, none, zorvik, own, none...
+# Prints each round and then the median per configuration of, in CPU seconds:
+#   host    the panel: the host's process and its children (XFCE's plugin wrappers), and what
+#           the session bus started for it (MATE's applets, Plasma's ksystemstats, GNOME's
+#           calendar server...); not the window manager, the X server or the bus itself
+#   zorvik  Zorvik's own processes
+#   x+bus   the X server and the session bus daemon
+# and the item's signals per minute with the property reads they were answered by (Get/GetAll
+# calls on the item, which show what the host reads back).
+# The own monitors: XFCE's system load plugin (timeout 1 s), MATE's multiload applet (speed 1 s),
+# GNOME Shell's system-monitor extension (CPU and memory refreshed every 1 s; it fails under
+# LANG=C.UTF-8, so GNOME runs with LANG=en), Plasma's CPU load widget (added with plasmashell's
+# evaluateScript; its sensor rate is the widget's own). GNOME's Zorvik is the build's extension;
+# gnome-appindicator shows Zorvik's status item through Debian's AppIndicator extension instead.
+# BUSY=1 runs bench/busy.py throughout (figures that change every second); BEFORE=PATH adds a
+# configuration "before" running that Zorvik binary (an earlier build), side by side;
+# CONFIGS="zorvik own" chooses the configurations; POINTER=panel rests the pointer on the panel.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build directory}" && pwd)"
-host=${2:-xfce}
+desktop=${2:?desktop: xfce, mate, gnome or plasma}
 seconds=${3:-60}
+rounds=${4:-3}
 ZORVIK=${ZORVIK:-$build/src/zorvik}
-source "$here/../tests/e2e/common.sh"
-
-# CPU clock ticks (user + system) of every process in a process group.
-group_ticks() {
-  local total=0 stat rest
-  for stat in /proc/[0-9]*/stat; do
-    rest=$(cat "$stat" 2>/dev/null) || continue
-    rest=${rest##*) }
-    # After the command: state ppid pgrp session tty tpgid flags minflt cminflt majflt
-    # cmajflt utime stime
-    read -r _ _ pgrp _ _ _ _ _ _ _ _ utime stime _ <<<"$rest"
-    [ "$pgrp" = "$1" ] && total=$((total + utime + stime))
-  done
-  echo "$total"
-}
-
-seconds_of() { awk -v t="$1" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }'; }
-
-e2e_session 1280x800x24
-case $host in
-  xfce)
-    mkdir -p "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
-    cp "$here/../tests/e2e/xfce/xfce4-panel.xml" "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/"
-    export XDG_CURRENT_DESKTOP=XFCE
-    e2e_start wm xfwm4 --compositor=off
-    e2e_start host xfce4-panel
-    ;;
-  plasma)
-    export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
-    export QT_XCB_GL_INTEGRATION=none QT_QUICK_BACKEND=software
-    e2e_start wm kwin_x11
-    e2e_start kded kded5
-    e2e_start host plasmashell --no-respawn
-    ;;
-  gnome | gnome-appindicator)
-    # The shell's login-manager code wants a system bus: a private one.
-    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/sysbus
-    e2e_start sysbus dbus-daemon --config-file=/usr/share/dbus-1/session.conf --nofork \
-      --address="$DBUS_SYSTEM_BUS_ADDRESS"
-    export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=dconf
-    if [ "$host" = gnome ]; then
-      "$here/../scripts/install-gnome-extension.sh" "$build" >/dev/null
-      gsettings set org.gnome.shell enabled-extensions "['zorvik@example.zorvik']"
-    else
-      gsettings set org.gnome.shell enabled-extensions "['ubuntu-appindicators@ubuntu.com']"
-    fi
-    gsettings set org.gnome.shell disable-user-extensions false
-    gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
-    e2e_start host gnome-shell --x11 --replace --sm-disable
-    ;;
-  *) e2e_fail "unknown host $host (xfce, plasma, gnome, gnome-appindicator)" ;;
+configs=(${CONFIGS:-zorvik own none})
+[ -n "${BEFORE:-}" ] && configs=(before "${configs[@]}")
+case $desktop in xfce | mate | gnome | gnome-appindicator | plasma) ;; *)
+  echo "unknown desktop $desktop (xfce, mate, gnome, gnome-appindicator, plasma)" >&2
+  exit 2
+  ;;
 esac
-if [ "$host" = gnome ]; then
-  e2e_wait 60 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-    --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion
-else
-  e2e_wait 60 bash -c "gdbus call --session --dest org.kde.StatusNotifierWatcher \
-    --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
-    org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered | grep -q true"
-fi || e2e_fail "the host did not come up"
-sleep 5 # the host's own start-up (GNOME leaves its overview only on a key)
-[ "${host%%-*}" = gnome ] && xdotool key Escape
-e2e_start zorvik "$ZORVIK"
-sleep 5 # start-up done on both sides
+results=$(mktemp)
+busy_pid=""
+trap '[ -n "$busy_pid" ] && kill "$busy_pid" 2>/dev/null; rm -f "$results"' EXIT
 
-measure() {
-  local label=$1 host0 z0 host1 z1
-  e2e_start monitor dbus-monitor --session "type='signal',interface='org.kde.StatusNotifierItem'" \
-    "type='signal',interface='example.zorvik.Zorvik1'" "type='method_call',member='Hello'"
+# One configuration in a session of its own; prints "CONFIG host zorvik xbus signals...".
+run_one() (
+  local config=$1 zorvik=$ZORVIK
+  [ "$config" = before ] && zorvik=$BEFORE
+  source "$here/../tests/e2e/common.sh"
+  e2e_session 1280x800x24
+  local with_zorvik=false
+  [ "$config" = zorvik ] || [ "$config" = before ] && with_zorvik=true
+  case $desktop in
+    xfce)
+      local xml=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml
+      mkdir -p "$(dirname "$xml")"
+      cp "$here/../tests/e2e/xfce/xfce4-panel.xml" "$xml"
+      if [ "$config" = own ]; then
+        sed -i -e 's|<value type="int" value="6"/>|<value type="int" value="7"/>&|' \
+          -e 's|<property name="plugins" type="empty">|&<property name="plugin-7" type="string" value="systemload"><property name="timeout" type="uint" value="1000"/></property>|' \
+          "$xml"
+      fi
+      export XDG_CURRENT_DESKTOP=XFCE
+      e2e_start wm xfwm4 --compositor=off
+      e2e_start host xfce4-panel
+      ;;
+    mate)
+      export XDG_CURRENT_DESKTOP=MATE GSETTINGS_BACKEND=dconf
+      {
+        printf '[general]\ntoplevel-id-list=[%s]\nobject-id-list=[%s]\n' "'top'" \
+          "'notification-area'$([ "$config" = own ] && echo ", 'multiload'")"
+        printf "[toplevels/top]\norientation='top'\nexpand=true\nsize=24\n"
+        printf "[objects/notification-area]\nobject-type='applet'\ntoplevel-id='top'\n"
+        printf "applet-iid='NotificationAreaAppletFactory::NotificationArea'\nposition=10\n"
+        printf "panel-right-stick=true\nlocked=true\n"
+        if [ "$config" = own ]; then
+          printf "[objects/multiload]\nobject-type='applet'\ntoplevel-id='top'\n"
+          printf "applet-iid='MultiLoadAppletFactory::MultiLoadApplet'\nposition=0\nlocked=true\n"
+          printf "[objects/multiload/prefs]\nspeed=uint32 1000\n"
+        fi
+      } | dconf load /org/mate/panel/
+      e2e_start wm xfwm4 --compositor=off
+      e2e_start host mate-panel
+      ;;
+    gnome | gnome-appindicator)
+      export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/sysbus
+      e2e_start sysbus dbus-daemon --config-file=/usr/share/dbus-1/session.conf --nofork \
+        --address="$DBUS_SYSTEM_BUS_ADDRESS"
+      export XDG_CURRENT_DESKTOP=GNOME GSETTINGS_BACKEND=dconf LANG=en
+      local extensions="[]"
+      if $with_zorvik && [ "$desktop" = gnome-appindicator ]; then
+        extensions="['ubuntu-appindicators@ubuntu.com']"
+      elif $with_zorvik; then
+        "$here/../scripts/install-gnome-extension.sh" "$build" >/dev/null
+        extensions="['zorvik@example.zorvik']"
+      elif [ "$config" = own ]; then
+        extensions="['system-monitor@paradoxxx.zero.gmail.com']"
+        local key
+        for key in cpu-refresh-time memory-refresh-time; do
+          gsettings set org.gnome.shell.extensions.system-monitor "$key" 1000
+        done
+      fi
+      gsettings set org.gnome.shell enabled-extensions "$extensions"
+      gsettings set org.gnome.shell disable-user-extensions false
+      gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
+      e2e_start host gnome-shell --x11 --replace --sm-disable
+      ;;
+    plasma)
+      export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+      export QT_XCB_GL_INTEGRATION=none QT_QUICK_BACKEND=software
+      e2e_start wm kwin_x11
+      e2e_start kded kded5
+      e2e_start host plasmashell --no-respawn
+      ;;
+  esac
+  case $desktop in
+    gnome*)
+      e2e_wait 60 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion
+      ;;
+    *)
+      e2e_wait 60 bash -c "gdbus call --session --dest org.kde.StatusNotifierWatcher \
+        --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Properties.Get \
+        org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered | grep -q true"
+      ;;
+  esac || e2e_fail "$desktop did not come up"
+  sleep 5 # the host's own start-up (GNOME leaves its overview only on a key)
+  [ "${desktop%%-*}" = gnome ] && xdotool key Escape
+  if [ "$desktop" = plasma ] && [ "$config" = own ]; then
+    gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
+      --method org.kde.PlasmaShell.evaluateScript \
+      "panels()[0].addWidget('org.kde.plasma.systemmonitor.cpu')" >/dev/null
+  fi
+  if $with_zorvik; then
+    e2e_start zorvik "$zorvik"
+  else
+    # Something in zorvik's place, so the figures line up.
+    e2e_start zorvik sleep infinity
+  fi
+  # Plasma's panel is at the bottom of the screen, the others' at the top.
+  if [ "${POINTER:-}" = panel ]; then
+    [ "$desktop" = plasma ] && xdotool mousemove 400 790 || xdotool mousemove 400 10
+  else
+    xdotool mousemove 640 400
+  fi
+  sleep 15 # start-up done on all sides
+  if [ "$config" = own ]; then
+    case $desktop in
+      xfce) pgrep -f 'wrapper.*systemload' >/dev/null ;;
+      mate) pgrep -f mate-multiload-applet >/dev/null ;;
+      gnome*) gdbus call --session --dest org.gnome.Shell.Extensions \
+        --object-path /org/gnome/Shell/Extensions --method \
+        org.gnome.Shell.Extensions.GetExtensionInfo system-monitor@paradoxxx.zero.gmail.com |
+        grep -q "'state': <1.0>" ;;
+      plasma) pgrep -x ksystemstats >/dev/null ;;
+    esac || e2e_fail "$desktop: its own monitor is not running"
+  fi
+
+  local bus=${E2E_PIDS[1]} x=${E2E_PIDS[0]} log=$E2E_DIR/monitor.log
+  e2e_start monitor dbus-monitor --session \
+    "type='signal',interface='org.kde.StatusNotifierItem'" \
+    "type='signal',interface='example.zorvik.Zorvik1'" \
+    "type='method_call',interface='org.freedesktop.DBus.Properties',path='/StatusNotifierItem'"
   sleep 0.5
-  host0=$(group_ticks "$E2E_PID_host")
-  z0=$(group_ticks "$E2E_PID_zorvik")
+  local before after
+  # The host's tree first, then what the bus started (not the bus itself): its children, and
+  # what left them for its session (D-Bus activated services reparent to init).
+  before=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host,^$bus,@$bus" \
+    "xbus=$x,$bus")
   sleep "$seconds"
-  host1=$(group_ticks "$E2E_PID_host")
-  z1=$(group_ticks "$E2E_PID_zorvik")
+  after=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host,^$bus,@$bus" \
+    "xbus=$x,$bus")
   e2e_stop monitor
-  local log=$E2E_DIR/monitor.log
-  printf '%-8s host %s s, zorvik %s s; item signals: NewIcon %s, NewToolTip %s, XAyatanaNewLabel %s, TitleChanged %s; new bus connections %s\n' \
-    "$label" "$(seconds_of $((host1 - host0)))" "$(seconds_of $((z1 - z0)))" \
-    "$(grep -c 'member=NewIcon' "$log")" "$(grep -c 'member=NewToolTip' "$log")" \
-    "$(grep -c 'member=XAyatanaNewLabel' "$log")" "$(grep -c 'member=TitleChanged' "$log")" \
-    "$(grep -c 'member=Hello' "$log")"
-}
+  kill -0 "$E2E_PID_host" 2>/dev/null || e2e_fail "$desktop: the host ended meanwhile"
+  if $with_zorvik; then kill -0 "$E2E_PID_zorvik" 2>/dev/null || e2e_fail "Zorvik ended"; fi
+  local hz
+  hz=$(getconf CLK_TCK)
+  count() { grep -c "$1" "$log" || true; }
+  paste <(echo "$before") <(echo "$after") | awk -v c="$config" -v hz="$hz" \
+    -v sig="$(count 'member=NewIcon') $(count 'member=NewToolTip') $(count 'member=NewTitle') \
+$(count 'member=XAyatanaNewLabel') $(count 'member=TitleChanged') \
+$(count 'member=GetAll') $(count 'member=Get$')" \
+    '{ d[$1] = ($4 - $2) / hz } END { printf "%s %.2f %.2f %.2f %s", c, d["host"], d["zorvik"], d["xbus"], sig }'
+  # What the host read back: each signal and each property read, in order, run-length coded
+  # ("NewIcon GetAll NewToolTip Get:ToolTip×2 ...").
+  awk '/^signal .*member=/ || /^method call .*member=GetAll/ { sub(/.*member=/, ""); print; next }
+    /^method call .*member=Get$/ { want = 2; next }
+    want && /^   string / { if (--want == 0) { gsub(/"/, "", $2); print "Get:" $2 } }' "$log" |
+    awk '$0 == last { n++; next } { if (last != "") out = out " " last (n > 1 ? "×" n : ""); last = $0; n = 1 }
+      END { if (last != "") out = out " " last (n > 1 ? "×" n : ""); print " |" substr(out, 1, 400) }'
+)
 
-# Plasma's panel is at the bottom of the screen, the others' at the top.
-if [ "${POINTER:-}" = panel ]; then
-  [ "$host" = plasma ] && xdotool mousemove 400 790 || xdotool mousemove 400 10
-else
-  xdotool mousemove 640 400
+if [ "${BUSY:-0}" = 1 ]; then
+  python3 "$here/busy.py" &
+  busy_pid=$!
 fi
-echo "host $host, $seconds s each, $ZORVIK, pointer ${POINTER:-away from the panel}"
-measure running
-kill -STOP -- "-$E2E_PID_zorvik"
-measure paused
-kill -CONT -- "-$E2E_PID_zorvik"
+echo "desktop $desktop, ${BUSY:+busy, }$seconds s a round, $rounds rounds, $ZORVIK${BEFORE:+ (before: $BEFORE)}"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+fields="host zorvik x+bus | per minute: NewIcon NewToolTip NewTitle XAyatanaNewLabel TitleChanged GetAll Get"
+echo "round config $fields"
+for round in $(seq "$rounds"); do
+  for config in "${configs[@]}"; do
+    # A session that failed (a host that did not come up in time) is left out, and said.
+    if line=$(run_one "$config" 2>&1 | tail -n 1) && [ "${line%% *}" = "$config" ]; then
+      echo "$line" >>"$results"
+      echo "$round $line"
+    else
+      echo "$round $config left out: $line"
+    fi
+  done
+done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "median config $fields (signals per minute), host ratio to own"
+own=$(awk '$1 == "own"' "$results" | sort -k2 -n | awk '{ a[NR] = $2 } END { print (NR ? a[int((NR + 1) / 2)] : "") }')
+for config in "${configs[@]}"; do
+  awk -v c="$config" -v s="$seconds" -v own="$own" '$1 == c { n++; for (i = 2; i <= 11; i++) v[i, n] = $i }
+    END {
+      printf "%s", c
+      for (i = 2; i <= 11; i++) {
+        # The median of column i (insertion sort; a handful of rounds).
+        for (j = 1; j <= n; j++) a[j] = v[i, j]
+        for (j = 2; j <= n; j++) for (k = j; k > 1 && a[k - 1] > a[k]; k--) { t = a[k]; a[k] = a[k - 1]; a[k - 1] = t }
+        m = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+        if (i == 2) med2 = m
+        if (i <= 4) printf " %.2f", m; else printf " %.1f", m * 60 / s
+        if (i == 4) printf " |"
+      }
+      if (own > 0) printf "  %.2fx", med2 / own
+      printf "\n"
+    }' "$results"
+done

@@ -83,15 +83,24 @@ class NotifierItemAdaptor final : public QDBusAbstractAdaptor {
 
     QString category() const { return QStringLiteral("SystemServices"); }
     QString id() const { return QStringLiteral("zorvik"); }
-    QString title() const { return item_->title(); }
+    QString title() const {
+        item_->hostRead(NotifierItem::Property::title);
+        return item_->title();
+    }
     QString status() const { return QStringLiteral("Active"); }
     int windowId() const { return 0; }
     QString iconThemePath() const { return {}; }
     QString iconName() const { return item_->iconName(); }
-    SniImageList iconPixmap() const { return item_->iconPixmap(); }
+    SniImageList iconPixmap() const {
+        item_->hostReadIcon();
+        return item_->iconPixmap();
+    }
     QString empty() const { return {}; }
     SniImageList noImages() const { return {}; }
-    SniToolTip toolTip() const { return item_->toolTip(); }
+    SniToolTip toolTip() const {
+        item_->hostRead(NotifierItem::Property::toolTip);
+        return item_->toolTip();
+    }
     bool itemIsMenu() const { return false; }
     QDBusObjectPath menu() const { return QDBusObjectPath(NotifierItem::menuPath); }
     QString label() const { return item_->label(); }
@@ -337,6 +346,8 @@ void NotifierItem::setPanelEntry(bool on) {
 
 void NotifierItem::registerWithWatcher() {
     if (!exported_) return;
+    // A new watcher, and perhaps new hosts: what the old ones showed no longer holds.
+    toolTipUnanswered_ = titleUnanswered_ = 0;
     QDBusMessage call = QDBusMessage::createMethodCall(
         watcherService, "/StatusNotifierWatcher", watcherService, "RegisterStatusNotifierItem");
     call << serviceName_;
@@ -366,18 +377,52 @@ SniToolTip NotifierItem::toolTip() const {
     return {QString(), {}, plain_, QString()};
 }
 
+void NotifierItem::hostRead(Property property) {
+    unanswered(property) = 0;
+    if (property != Property::toolTip) return;
+    // (Read while the panel is open, it is empty: closing the panel tells the current one.)
+    toolTipKnown_ = true;
+    // The rest before the next announcement runs from the host's latest look.
+    toolTipAnnouncedAt_ = clock_();
+    // Read with the icon, in one GetAll: the hosts read the tooltip whenever they read the icon.
+    if (iconJustRead_) iconBringsToolTip_ = true;
+    iconJustRead_ = false;
+}
+
+void NotifierItem::hostReadIcon() {
+    if (iconJustRead_) return;
+    iconJustRead_ = true;
+    // Nothing else read in the same turn (a Get of the icon alone): the tooltip comes apart.
+    QTimer::singleShot(0, this, [this] {
+        if (iconJustRead_) iconBringsToolTip_ = false;
+        iconJustRead_ = false;
+    });
+}
+
+void NotifierItem::announce(Property property) {
+    int& count = unanswered(property);
+    if (count >= unansweredLimit) return;
+    ++count;
+    if (property == Property::toolTip) {
+        emit adaptor_->NewToolTip();
+    } else {
+        emit adaptor_->NewTitle();
+    }
+}
+
 void NotifierItem::setPanelOpen(bool open) {
     if (open == panelOpen_) return;
     panelOpen_ = open;
     if (!exported_ || !hasTitle_) return;
     // Told at once either way: the host drops the shown tooltip, or has the current one again.
-    toolTipPending_ = false;
+    toolTipKnown_ = true;
     toolTipAnnouncedAt_ = clock_();
-    emit adaptor_->NewTitle();
-    emit adaptor_->NewToolTip();
+    announce(Property::title);
+    announce(Property::toolTip);
 }
 
 void NotifierItem::setTitle(const StatusTitle& title) {
+    bool newIcon = false;
     const bool first = !hasTitle_;
     hasTitle_ = true;
     const LoadBars bars = loadBars(title.loads);
@@ -407,6 +452,7 @@ void NotifierItem::setTitle(const StatusTitle& title) {
             }
         }
         emit adaptor_->NewIcon();
+        newIcon = true;
     }
 
     const double now = clock_();
@@ -416,13 +462,13 @@ void NotifierItem::setTitle(const StatusTitle& title) {
     const QString plain = QString::fromStdString(title.plain);
     if (first || plain != plain_) {
         plain_ = plain;
-        toolTipPending_ = true;
+        toolTipKnown_ = false;
     }
-    if (toolTipPending_ && !panelOpen_ &&
+    if (!toolTipKnown_ && !panelOpen_ && !(newIcon && iconBringsToolTip_) &&
         (spaced(toolTipAnnouncedAt_, toolTipRest) || pointerMayBeOnItem_())) {
-        toolTipPending_ = false;
+        toolTipKnown_ = true;
         toolTipAnnouncedAt_ = now;
-        emit adaptor_->NewToolTip();
+        announce(Property::toolTip);
     }
 
     // A wide-icon host shows the title in the icon; its label would repeat it.

@@ -36,6 +36,12 @@ class MenuExporter;
 // see change: the icon when its pixels change, the tooltip and label when their text changes,
 // the label at most once a tick. A host shows the tooltip only under the pointer, so while the
 // pointer is away from the panels a changed tooltip waits for it, or for `toolTipRest`.
+// The hosts' reads of the tooltip and the title (Get, or GetAll) tell what they act on: a
+// changed tooltip a host has read meanwhile (with the rest, after a new icon) is not announced
+// again, nor one that changed with the icon when the hosts read the tooltip with the icon (in
+// one GetAll); `toolTipRest` runs from the hosts' last read; and after `unansweredLimit`
+// announcements in a row that no host answered by reading it, the hosts get no more until one
+// reads it again.
 class NotifierItem final : public StatusItem {
     Q_OBJECT
   public:
@@ -53,6 +59,11 @@ class NotifierItem final : public StatusItem {
     using PointerCheck = std::function<bool()>;
     // The longest a changed tooltip waits while the pointer is away from the panels.
     static constexpr double toolTipRest = 10;
+    // Announcements of the tooltip or the title in a row that no host read back, after which
+    // they are no longer sent.
+    static constexpr int unansweredLimit = 3;
+    // The properties whose reads by the hosts are followed.
+    enum class Property { toolTip, title };
 
     // `runtimeDirectory` holds the title images for wide-icon hosts.
     NotifierItem(QDBusConnection bus, bool wideIconHost, QString runtimeDirectory, Clock clock = {},
@@ -89,6 +100,9 @@ class NotifierItem final : public StatusItem {
 
     // Methods the host calls.
     void activate(int x, int y);
+    // A host read the property (by Get or GetAll), or the icon's pixmaps.
+    void hostRead(Property property);
+    void hostReadIcon();
     void contextMenu(int x, int y);
 
   signals:
@@ -96,6 +110,13 @@ class NotifierItem final : public StatusItem {
     void registered(bool ok);
 
   private:
+    // Announcements of the property in a row that no host read back.
+    int& unanswered(Property property) {
+        return property == Property::toolTip ? toolTipUnanswered_ : titleUnanswered_;
+    }
+    // Tells the hosts the property changed, unless they have shown they do not read it.
+    void announce(Property property);
+
     QDBusConnection bus_;
     bool wideIconHost_;
     QString runtimeDirectory_;
@@ -110,7 +131,16 @@ class NotifierItem final : public StatusItem {
     PointerCheck pointerMayBeOnItem_;
     QString plain_;
     std::optional<double> toolTipAnnouncedAt_;
-    bool toolTipPending_ = false;
+    // Whether the hosts have the current tooltip: they read it, or were told it changed.
+    bool toolTipKnown_ = false;
+    int toolTipUnanswered_ = 0;
+    // Whether a host read the icon in this turn of the event loop (a GetAll reads the tooltip
+    // in the same turn).
+    bool iconJustRead_ = false;
+    // Whether the hosts read the tooltip along with the icon (all properties at once): then a
+    // tooltip that changed with the icon is not announced on its own.
+    bool iconBringsToolTip_ = false;
+    int titleUnanswered_ = 0;
     LoadBars bars_{};
     std::vector<TitleRun> runs_;
     QString iconName_;

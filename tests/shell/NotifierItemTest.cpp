@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -148,6 +149,19 @@ class NotifierItemTest : public ::testing::Test {
                                           QString::fromLatin1(name), &heard,
                                           SLOT(onSignal(QDBusMessage))));
         }
+        // The bus has the subscriptions once it answers a later call from the same connection.
+        ASSERT_TRUE(hostBus_->interface()->isServiceRegistered(item_->serviceName()).value());
+    }
+
+    // One property read as a host reads it (Get); also orders the item's earlier signals
+    // before its answer.
+    QVariant itemProperty(const QString& name) {
+        const QDBusMessage reply =
+            call(NotifierItem::itemPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                 QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), name});
+        return reply.arguments().isEmpty()
+                   ? QVariant()
+                   : reply.arguments().first().value<QDBusVariant>().variant();
     }
 
     QVariantMap itemProperties() {
@@ -572,14 +586,15 @@ TEST_F(NotifierItemTest, SignalsOnlyWhatAPersonCanSeeChange) {
         ItemSignals heard;
         listen(heard);
         item_->setTitle(first);
-        // Signals come before the answer to a later call from the same sender.
-        itemProperties();
+        // Signals come before the answer to a later call from the same sender (a read of a
+        // property whose reads the item does not follow).
+        itemProperty(QStringLiteral("Id"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return heard.received.size() >= 3; }, waitMs));
         heard.received.clear();
 
         now += c.after;
         item_->setTitle(c.second);
-        itemProperties();
+        itemProperty(QStringLiteral("Id"));
         QCoreApplication::processEvents();
         EXPECT_EQ(heard.received, c.heard) << heard.received.join(' ').toStdString();
         heard.received.clear();
@@ -587,7 +602,7 @@ TEST_F(NotifierItemTest, SignalsOnlyWhatAPersonCanSeeChange) {
             // The held-back label goes out with the next tick's title.
             now += 1.0;
             item_->setTitle(c.second);
-            itemProperties();
+            itemProperty(QStringLiteral("Id"));
             QCoreApplication::processEvents();
             EXPECT_EQ(heard.received, QStringList{"XAyatanaNewLabel"});
             EXPECT_EQ(item_->label(), QString::fromStdString(c.second.plain));
@@ -609,8 +624,13 @@ TEST_F(NotifierItemTest, AChangedToolTipWaitsWhileThePointerIsAwayFromThePanels)
         heard.received.clear();
         now += seconds;
         item_->setTitle(makeStatusTitle(cpu, 10, 50, 63));
-        itemProperties();  // signals arrive before the answer to a later call
+        // Signals arrive before the answer to a later call. The host reads what it was told
+        // changed, one by one (as MATE's does): the icon, and the tooltip after NewToolTip.
+        itemProperty(QStringLiteral("IconPixmap"));
         QCoreApplication::processEvents();
+        if (heard.received.contains(QStringLiteral("NewToolTip"))) {
+            itemProperty(QStringLiteral("ToolTip"));
+        }
         return heard.received.join(' ').toStdString();
     };
     const std::string label = "XAyatanaNewLabel";
@@ -632,6 +652,158 @@ TEST_F(NotifierItemTest, AChangedToolTipWaitsWhileThePointerIsAwayFromThePanels)
     EXPECT_EQ(after(1, 40), "NewToolTip") << "the held tooltip, for the pointer";
     EXPECT_EQ(after(1, 41), both);
     EXPECT_EQ(after(1, 41), "");
+}
+
+TEST_F(NotifierItemTest, AToolTipAHostReadMeanwhileIsNotAnnouncedAgain) {
+    // Hosts that read everything after a new icon (GetAll) have the tooltip with it; hosts
+    // that read the icon alone (Get) wait for the tooltip's own announcement.
+    for (const bool readsAll : {true, false}) {
+        SCOPED_TRACE(readsAll ? "GetAll" : "Get");
+        double now = 100;
+        item_ = std::make_unique<NotifierItem>(
+            *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return false; });
+        ItemSignals heard;
+        listen(heard);
+        const auto tick = [&](double cpu) {
+            heard.received.clear();
+            now += 1;
+            item_->setTitle(makeStatusTitle(cpu, 10, 50, 63));
+            if (readsAll) {
+                itemProperties();
+            } else {
+                itemProperty(QStringLiteral("IconPixmap"));
+            }
+            QCoreApplication::processEvents();
+            return heard.received.join(' ').toStdString();
+        };
+        ASSERT_EQ(tick(40), "NewIcon NewToolTip XAyatanaNewLabel");
+        // 41 % draws the bars of 40 %; 90 % new ones (and a new tooltip, read with the icon).
+        EXPECT_EQ(tick(41), "XAyatanaNewLabel");
+        EXPECT_EQ(tick(90), "NewIcon XAyatanaNewLabel");
+        for (int second = 3; second < NotifierItem::toolTipRest; ++second) {
+            EXPECT_EQ(tick(90), "") << second;
+        }
+        EXPECT_EQ(tick(90), readsAll ? "" : "NewToolTip") << "the longest wait";
+        item_.reset();
+    }
+}
+
+TEST_F(NotifierItemTest, HostsThatReadEverythingAfterANewIconGetNoToolTipChangedWithIt) {
+    // The pointer on the item: every new tooltip is due at once.
+    for (const bool readsAll : {true, false}) {
+        SCOPED_TRACE(readsAll ? "GetAll" : "Get");
+        double now = 100;
+        item_ = std::make_unique<NotifierItem>(
+            *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return true; });
+        ItemSignals heard;
+        listen(heard);
+        // A tick, and the host's answer to what it heard: everything again (as XFCE's and
+        // Plasma's panels do), or each property it was told of (as MATE's does).
+        const auto tick = [&](double cpu) {
+            heard.received.clear();
+            now += 1;
+            item_->setTitle(makeStatusTitle(cpu, 10, 50, 63));
+            itemProperty(QStringLiteral("Id"));  // the signals arrive before this answer
+            QCoreApplication::processEvents();
+            const QStringList told = heard.received;
+            if (readsAll && !told.isEmpty()) itemProperties();
+            if (!readsAll && told.contains(QStringLiteral("NewIcon"))) {
+                itemProperty(QStringLiteral("IconPixmap"));
+            }
+            if (!readsAll && told.contains(QStringLiteral("NewToolTip"))) {
+                itemProperty(QStringLiteral("ToolTip"));
+            }
+            QCoreApplication::processEvents();
+            return told.join(' ').toStdString();
+        };
+        // Both read everything when the item appears: the first tooltip comes with the icon.
+        itemProperties();
+        ASSERT_EQ(tick(40), "NewIcon XAyatanaNewLabel");
+        // A host that then reads the icon alone gets the tooltip on its own.
+        EXPECT_EQ(tick(40), readsAll ? "" : "NewToolTip");
+        const std::string both = "NewIcon NewToolTip XAyatanaNewLabel";
+        EXPECT_EQ(tick(90), readsAll ? "NewIcon XAyatanaNewLabel" : both);
+        EXPECT_EQ(tick(90), "");
+        EXPECT_EQ(tick(40), readsAll ? "NewIcon XAyatanaNewLabel" : both);
+        EXPECT_EQ(item_->toolTip().title,
+                  QString::fromStdString(makeStatusTitle(40, 10, 50, 63).plain));
+        item_.reset();
+    }
+}
+
+TEST_F(NotifierItemTest, TheToolTipsRestRunsFromTheHostsLastRead) {
+    double now = 100;
+    item_ = std::make_unique<NotifierItem>(
+        *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return false; });
+    ItemSignals heard;
+    listen(heard);
+    const auto at = [&](double time, double cpu) {
+        heard.received.clear();
+        now = time;
+        item_->setTitle(makeStatusTitle(cpu, 10, 50, 63));
+        itemProperty(QStringLiteral("IconPixmap"));
+        QCoreApplication::processEvents();
+        return heard.received.filter(QStringLiteral("ToolTip")).join(' ').toStdString();
+    };
+    ASSERT_EQ(at(101, 40), "NewToolTip");
+    itemProperty(QStringLiteral("ToolTip"));
+    EXPECT_EQ(at(102, 41), "");
+    now = 105;
+    itemProperty(QStringLiteral("ToolTip"));  // the host looks (under the pointer, say)
+    EXPECT_EQ(at(106, 40), "");
+    EXPECT_EQ(at(111, 40), "") << "ten seconds after the announcement, six after the look";
+    EXPECT_EQ(at(114, 40), "");
+    EXPECT_EQ(at(115, 40), "NewToolTip");
+}
+
+TEST_F(NotifierItemTest, AHostThatNeverReadsTheToolTipOrTitleBackGetsNoMoreOfThem) {
+    double now = 100;
+    item_ = std::make_unique<NotifierItem>(
+        *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return true; });
+    ItemSignals heard;
+    listen(heard);
+    // A host that reads only the icon: what it hears in a tick with new texts (or the panel
+    // opened and closed), as one line.
+    const auto tick = [&](double cpu, bool openPanel = false) {
+        heard.received.clear();
+        now += 1;
+        item_->setTitle(makeStatusTitle(cpu, 10, 50, 63));
+        if (openPanel) {
+            item_->setPanelOpen(true);
+            item_->setPanelOpen(false);
+        }
+        itemProperty(QStringLiteral("IconPixmap"));
+        QCoreApplication::processEvents();
+        return heard.received.filter(QRegularExpression(QStringLiteral("ToolTip|Title")))
+            .join(' ')
+            .toStdString();
+    };
+    // The first title is told, read back or not.
+    ASSERT_EQ(tick(40), "NewToolTip");
+    for (int i = 1; i < NotifierItem::unansweredLimit; ++i) {
+        EXPECT_EQ(tick(40 + i % 2), "NewToolTip") << i;
+    }
+    EXPECT_EQ(tick(41), "") << "no host read the tooltip back";
+    EXPECT_EQ(tick(40), "");
+
+    // A host reads it (under the pointer, say): the next change is told again.
+    itemProperty(QStringLiteral("ToolTip"));
+    EXPECT_EQ(tick(41), "NewToolTip");
+
+    // The title and tooltip, told on opening and closing the panel.
+    EXPECT_EQ(tick(41, true), "NewTitle NewToolTip NewTitle NewToolTip");
+    EXPECT_EQ(tick(41, true), "NewTitle");  // the tooltip's third in a row
+    itemProperty(QStringLiteral("ToolTip"));
+    EXPECT_EQ(tick(41, true), "NewToolTip NewToolTip") << "the title's third unread one";
+    itemProperty(QStringLiteral("Title"));
+    EXPECT_EQ(tick(41, true), "NewTitle NewToolTip NewTitle");
+
+    // A new watcher may bring new hosts: they hear of changes until they show otherwise.
+    stopWatcher();
+    startWatcher();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher_->registered.contains(item_->serviceName()); },
+                                waitMs));
+    EXPECT_EQ(tick(40), "NewToolTip");
 }
 
 TEST_F(NotifierItemTest, NoToolTipWhileThePanelIsOpen) {
