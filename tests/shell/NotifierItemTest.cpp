@@ -141,6 +141,13 @@ class NotifierItemTest : public ::testing::Test {
     }
 
     // The item's signals, as a host that follows all of them hears them.
+    // An item on a manual clock (`now`) whose pointer check always answers `pointerOnItem`.
+    void makeTimedItem(double& now, bool pointerOnItem) {
+        item_ = std::make_unique<NotifierItem>(
+            *itemBus_, false, runtime_.path(), [&now] { return now; },
+            [pointerOnItem] { return pointerOnItem; });
+    }
+
     void listen(ItemSignals& heard) {
         for (const char* name : {"NewIcon", "NewToolTip", "XAyatanaNewLabel", "NewTitle",
                                  "NewStatus", "NewAttentionIcon", "NewOverlayIcon"}) {
@@ -660,8 +667,7 @@ TEST_F(NotifierItemTest, AToolTipAHostReadMeanwhileIsNotAnnouncedAgain) {
     for (const bool readsAll : {true, false}) {
         SCOPED_TRACE(readsAll ? "GetAll" : "Get");
         double now = 100;
-        item_ = std::make_unique<NotifierItem>(
-            *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return false; });
+        makeTimedItem(now, false);
         ItemSignals heard;
         listen(heard);
         const auto tick = [&](double cpu) {
@@ -693,8 +699,7 @@ TEST_F(NotifierItemTest, HostsThatReadEverythingAfterANewIconGetNoToolTipChanged
     for (const bool readsAll : {true, false}) {
         SCOPED_TRACE(readsAll ? "GetAll" : "Get");
         double now = 100;
-        item_ = std::make_unique<NotifierItem>(
-            *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return true; });
+        makeTimedItem(now, true);
         ItemSignals heard;
         listen(heard);
         // A tick, and the host's answer to what it heard: everything again (as XFCE's and
@@ -733,8 +738,7 @@ TEST_F(NotifierItemTest, HostsThatReadEverythingAfterANewIconGetNoToolTipChanged
 
 TEST_F(NotifierItemTest, TheToolTipsRestRunsFromTheHostsLastRead) {
     double now = 100;
-    item_ = std::make_unique<NotifierItem>(
-        *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return false; });
+    makeTimedItem(now, false);
     ItemSignals heard;
     listen(heard);
     const auto at = [&](double time, double cpu) {
@@ -758,8 +762,7 @@ TEST_F(NotifierItemTest, TheToolTipsRestRunsFromTheHostsLastRead) {
 
 TEST_F(NotifierItemTest, AHostThatNeverReadsTheToolTipOrTitleBackGetsNoMoreOfThem) {
     double now = 100;
-    item_ = std::make_unique<NotifierItem>(
-        *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return true; });
+    makeTimedItem(now, true);
     ItemSignals heard;
     listen(heard);
     // A host that reads only the icon: what it hears in a tick with new texts (or the panel
@@ -808,8 +811,7 @@ TEST_F(NotifierItemTest, AHostThatNeverReadsTheToolTipOrTitleBackGetsNoMoreOfThe
 
 TEST_F(NotifierItemTest, NoToolTipWhileThePanelIsOpen) {
     double now = 100;
-    item_ = std::make_unique<NotifierItem>(
-        *itemBus_, false, runtime_.path(), [&now] { return now; }, [] { return true; });
+    makeTimedItem(now, true);
     ItemSignals heard;
     listen(heard);
     // What a host builds a tooltip from (the tooltip, else the title and the icon's
