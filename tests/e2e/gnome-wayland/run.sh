@@ -65,9 +65,15 @@ if ! e2e_wait 90 unsafe; then
   echo "the shell did not come up:"; tail -n 20 "$W/shell.log"; exit 1
 fi
 ok "GNOME Shell runs as a headless Wayland compositor ($(grep -o 'using mutter [0-9.]*' "$W/shell.log" || true))"
-state=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-  --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid" | grep -o "'state': <[0-9.]*>" || true)
-[[ "$state" == *"<1"* ]] && ok "our extension is enabled" || fail "our extension is not enabled: $state"
+extension_state() {
+  gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+    --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid" | grep -o "'state': <[0-9.]*>" || true
+}
+# Once, on a loaded machine, the shell reported our extension in error just after starting up
+# and showed its title moments later: the state is read until it is active, for up to 20 s.
+extension_active() { [[ "$(extension_state)" == *"<1"* ]]; }
+e2e_wait 20 extension_active && ok "our extension is enabled" ||
+  fail "our extension is not enabled: $(extension_state)"
 # Out of the overview the shell shows once started up, no notices over the screen.
 out_of_overview() {
   [ "$(shell_eval 'Main.messageTray.bannerBlocked = true; const up = !Main.layoutManager._startingUp;
