@@ -6,8 +6,9 @@
 # With HEAPTRACK=FILE the application runs under heaptrack, its record written to FILE.zst
 # (read it with heaptrack_print: what the live heap holds and where it grew).
 # With PANEL=closed the panel is never opened: the same churn, for the idle figure to compare with.
-# Needs Xvfb, dbus-daemon, xdotool, xwininfo. Prints one CSV line per minute:
-#   minute,rss_kib,rss_anon_kib,threads,fds,panel_open,processes
+# With SMAPS=FILE the application's /proc/PID/smaps is copied to FILE at the last minute (which
+# mappings hold what). Needs Xvfb, dbus-daemon, xdotool, xwininfo. Prints one CSV line per minute:
+#   minute,rss_kib,rss_anon_kib,rss_file_kib,rss_shmem_kib,threads,fds,panel_open,processes
 # (processes: how many the machine runs, which the list's memory follows) and a summary
 # (first, last, peak; growth over the second half and after the first ten minutes) at the end.
 set -euo pipefail
@@ -79,17 +80,20 @@ fi
 pids+=($!)
 
 sample() {
-  local rss anon threads fds open
-  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status")
-  anon=$(awk '/^RssAnon:/ {print $2}' "/proc/$app_pid/status")
-  threads=$(awk '/^Threads:/ {print $2}' "/proc/$app_pid/status")
+  local status rss anon file shmem threads fds open
+  status="$(cat "/proc/$app_pid/status")"
+  rss=$(awk '/^VmRSS:/ {print $2}' <<<"$status")
+  anon=$(awk '/^RssAnon:/ {print $2}' <<<"$status")
+  file=$(awk '/^RssFile:/ {print $2}' <<<"$status")
+  shmem=$(awk '/^RssShmem:/ {print $2}' <<<"$status")
+  threads=$(awk '/^Threads:/ {print $2}' <<<"$status")
   fds=$(ls "/proc/$app_pid/fd" | wc -l)
   open=0
   panel_open "$app_pid" && open=1
-  echo "$1,$rss,$anon,$threads,$fds,$open,$(ls /proc | grep -c '^[0-9]')"
+  echo "$1,$rss,$anon,$file,$shmem,$threads,$fds,$open,$(process_count)"
 }
 
-echo "minute,rss_kib,rss_anon_kib,threads,fds,panel_open,processes" | tee "$out"
+echo "minute,rss_kib,rss_anon_kib,rss_file_kib,rss_shmem_kib,threads,fds,panel_open,processes" | tee "$out"
 reopened=0
 for m in $(seq 0 "$minutes"); do
   [ "$m" -gt 0 ] && sleep 60
@@ -97,6 +101,7 @@ for m in $(seq 0 "$minutes"); do
   if [ "$panel" = open ] && ! panel_open "$app_pid"; then open_panel; reopened=$((reopened + 1)); sleep 1; fi
   sample "$m" | tee -a "$out"
 done
+[ -n "${SMAPS:-}" ] && cp "/proc/$app_pid/smaps" "$SMAPS"
 
 echo "panel reopened $reopened times"
 awk -F, -v half="$((minutes / 2))" 'NR > 1 {

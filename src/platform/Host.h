@@ -140,6 +140,10 @@ class Host {
     // it could not be started.
     virtual std::optional<int> runAdministratorKill(std::int32_t pid, std::uint64_t startTime,
                                                     const std::string& name) = 0;
+
+    // Memory: gives the pages of memory the program freed back to the system (the
+    // allocator keeps them otherwise, for later allocations).
+    virtual void releaseFreeMemory() = 0;
 };
 
 }  // namespace zorvik::platform

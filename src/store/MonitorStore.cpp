@@ -151,6 +151,7 @@ void MonitorStore::refreshProcesses() {
         readListingMemory(list, mode, maxVisibleProcesses,
                           [&scanner](ProcInfo& row) { scanner.completeListedRow(row); });
         RunLoop& loop = self->runLoop_;
+        platform::Host& host = self->host_;
         loop.post([self = std::move(self), list = std::move(list)]() mutable {
             self->assign(self->processes_, std::move(list), StoreProperty::processes);
             self->scanScheduled_ = false;
@@ -159,6 +160,9 @@ void MonitorStore::refreshProcesses() {
         // With the list out, ps runs now if the next refresh would otherwise wait for it.
         // The scanner outlives this job: the store's destructor joins the queue first.
         scanner.refreshPSAhead(processInterval);
+        // What the scan built and let go is given back: a moment with many processes does
+        // not keep its pages for the rest of the run.
+        host.releaseFreeMemory();
     });
 }
 

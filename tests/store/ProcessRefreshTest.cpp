@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "platform/TempTree.h"
 #include "platform/linux/LinuxHost.h"
@@ -90,6 +91,31 @@ TEST_F(ProcessRefresh, ClosingDuringAScanStillPublishesAndKeepsTheList) {
     const auto kept = store->processes();
     loop.advance(10s);
     EXPECT_EQ(store->processes(), kept);  // never cleared when closed
+}
+
+// Each scan gives back what it freed, once, after its list is out (the list's strings were
+// allocated by the scan thread, whose allocator otherwise keeps their pages); a closed panel
+// scans nothing and releases nothing.
+TEST_F(ProcessRefresh, EachScanGivesItsFreedMemoryBackOnce) {
+    // The worker releases after it posted the list: wait for the job's end, not for a post.
+    const auto releasedAfterScan = [this](int count) {
+        awaitScan();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (host.callCount("releaseFreeMemory") < count &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return host.callCount("releaseFreeMemory");
+    };
+    EXPECT_EQ(host.callCount("releaseFreeMemory"), 0);
+    store->panelWillOpen();
+    EXPECT_EQ(releasedAfterScan(1), 1);
+    loop.advance(2s);
+    EXPECT_EQ(releasedAfterScan(2), 2);
+    EXPECT_EQ(scansStarted, 2);
+    store->panelDidClose();
+    loop.advance(10s);
+    EXPECT_EQ(scansStarted, 2);
+    EXPECT_EQ(host.callCount("releaseFreeMemory"), 2);
 }
 
 // A scan that takes longer than the refresh interval: the timer's refreshes while it runs

@@ -179,6 +179,8 @@ class FakeHost final : public platform::Host {
         return adminExitStatus;
     }
 
+    void releaseFreeMemory() override { count("releaseFreeMemory"); }
+
     int callCount(const std::string& name) {
         std::lock_guard lock(mutex_);
         return calls[name];

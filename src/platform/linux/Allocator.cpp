@@ -15,4 +15,10 @@ void returnLargeBlocksToTheSystem() {
 #endif
 }
 
+void returnFreePagesToTheSystem() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace zorvik::platform

@@ -9,6 +9,11 @@ namespace zorvik::platform {
 // the rest of the run. Call once, before the first allocation that matters.
 void returnLargeBlocksToTheSystem();
 
+// Gives the pages of freed memory back to the system, from every thread's allocator. The scan
+// thread's allocator otherwise keeps the pages its tables once needed (a moment with
+// thousands of processes) as long as a block it still holds lies above them.
+void returnFreePagesToTheSystem();
+
 // Blocks at least this large are mapped on their own.
 inline constexpr int largeBlockBytes = 128 * 1024;
 

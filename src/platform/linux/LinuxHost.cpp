@@ -5,6 +5,7 @@
 #include <array>
 #include <filesystem>
 
+#include "platform/linux/Allocator.h"
 #include "platform/linux/GraphicsCards.h"
 #include "platform/linux/NvmlLibrary.h"
 
@@ -51,6 +52,10 @@ LinuxHost::~LinuxHost() {
 
 std::string LinuxHost::at(const std::string& path) const {
     return root_ + path;
+}
+
+void LinuxHost::releaseFreeMemory() {
+    returnFreePagesToTheSystem();
 }
 
 }  // namespace zorvik::platform

@@ -68,6 +68,7 @@ class LinuxHost final : public Host {
     std::string errorText(int errorNumber) override;
     std::optional<int> runAdministratorKill(std::int32_t pid, std::uint64_t startTime,
                                             const std::string& name) override;
+    void releaseFreeMemory() override;
 
     const std::string& root() const { return root_; }
 
