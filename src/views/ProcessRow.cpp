@@ -77,10 +77,27 @@ class RowButton final : public QAbstractButton {
 };
 
 // The row for screen readers: a list item, selectable, focused when it is the list's
-// selected row while the list has the keyboard focus.
+// selected row while the list has the keyboard focus. Its buttons are made when a reader
+// first asks for its children.
 class RowAccessible final : public QAccessibleWidget {
   public:
     explicit RowAccessible(ProcessRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    int childCount() const override {
+        withButtons();
+        return QAccessibleWidget::childCount();
+    }
+    QAccessibleInterface* child(int index) const override {
+        withButtons();
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        withButtons();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        withButtons();
+        return QAccessibleWidget::childAt(x, y);
+    }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         const auto* row = static_cast<const ProcessRow*>(widget());
@@ -90,6 +107,9 @@ class RowAccessible final : public QAccessibleWidget {
         s.focused = row->hasListFocus();
         return s;
     }
+
+  private:
+    void withButtons() const { static_cast<const ProcessRow*>(widget())->killButton(); }
 };
 
 QAccessibleInterface* rowAccessibleFactory(const QString&, QObject* object) {
@@ -107,25 +127,48 @@ ProcessRow::ProcessRow(QWidget* parent) : QWidget(parent) {
     (void)factoryInstalled;
     setFixedHeight(rowHeight);
     setMouseTracking(true);  // tooltips follow the pointer within the row
-    killButton_ = new RowButton(QString(), this);
-    confirmButton_ = new RowButton(confirmTitle, this);
-    cancelButton_ = new RowButton(cancelTitle, this);
-    connect(killButton_, &QAbstractButton::clicked, this, [this] { setConfirming(true); });
-    connect(confirmButton_, &QAbstractButton::clicked, this, [this] { confirm(); });
-    connect(cancelButton_, &QAbstractButton::clicked, this, [this] { setConfirming(false); });
     updateAccessibleParts();
 }
 
+QAbstractButton* ProcessRow::killButton() const {
+    makeAccessibleButtons();
+    return killButton_;
+}
+
+QAbstractButton* ProcessRow::confirmButton() const {
+    makeAccessibleButtons();
+    return confirmButton_;
+}
+
+QAbstractButton* ProcessRow::cancelButton() const {
+    makeAccessibleButtons();
+    return cancelButton_;
+}
+
+void ProcessRow::makeAccessibleButtons() const {
+    if (killButton_) return;
+    // Made on a call that only reads the row: the buttons are a view of its state.
+    auto* row = const_cast<ProcessRow*>(this);
+    killButton_ = new RowButton(QString(), row);
+    confirmButton_ = new RowButton(confirmTitle, row);
+    cancelButton_ = new RowButton(cancelTitle, row);
+    connect(killButton_, &QAbstractButton::clicked, row, [row] { row->setConfirming(true); });
+    connect(confirmButton_, &QAbstractButton::clicked, row, [row] { row->confirm(); });
+    connect(cancelButton_, &QAbstractButton::clicked, row, [row] { row->setConfirming(false); });
+    row->updateAccessibleParts();
+}
+
 void ProcessRow::updateAccessibleParts() {
+    const QString name = QString::fromStdString(confirming_ ? confirmationQuestion(process_.name)
+                                                            : rowAccessibleName(process_, mode_));
+    if (name != accessibleName()) setAccessibleName(name);
+    if (!killButton_) return;
     killButton_->setVisible(!confirming_);
     confirmButton_->setVisible(confirming_);
     cancelButton_->setVisible(confirming_);
     killButton_->setGeometry(killButtonRect().toAlignedRect());
     confirmButton_->setGeometry(confirmButtonRect().toAlignedRect());
     cancelButton_->setGeometry(cancelButtonRect().toAlignedRect());
-    const QString name = QString::fromStdString(confirming_ ? confirmationQuestion(process_.name)
-                                                            : rowAccessibleName(process_, mode_));
-    if (name != accessibleName()) setAccessibleName(name);
     const QString killName = QString::fromStdString(killButtonName(process_.name));
     if (killName != killButton_->text()) {
         killButton_->setText(killName);

@@ -23,7 +23,9 @@ namespace zorvik {
 // For screen readers the row is a list item named by its figures (its question while it
 // confirms), and its buttons are real buttons: the kill button «Завершить «NAME»», and in the
 // confirmation "Завершить" and "Отмена". They take no pointer input (the row handles that)
-// and no focus (the list's keys do).
+// and no focus (the list's keys do). They are made when first asked for (a screen reader
+// reading the row's children, or a caller): the list's sixty rows hold no three widgets each
+// that nothing reads.
 //
 // A confirmation belongs to the process (pid and start time): a row whose pid passed to
 // another process drops it, so "Завершить" kills the process the question named.
@@ -53,10 +55,12 @@ class ProcessRow final : public QWidget {
     bool hasListFocus() const { return selected_ && focused_; }
     bool showsFocusRing() const { return selected_ && focused_ && ring_; }
 
-    // The buttons screen readers see.
-    QAbstractButton* killButton() const { return killButton_; }
-    QAbstractButton* confirmButton() const { return confirmButton_; }
-    QAbstractButton* cancelButton() const { return cancelButton_; }
+    // The buttons screen readers see, made at the first call.
+    QAbstractButton* killButton() const;
+    QAbstractButton* confirmButton() const;
+    QAbstractButton* cancelButton() const;
+    // Whether they were made yet.
+    bool hasAccessibleButtons() const { return killButton_ != nullptr; }
 
     // Where the buttons are, in row coordinates: the kill button in the normal line, the
     // two answers in the confirmation line.
@@ -85,6 +89,8 @@ class ProcessRow final : public QWidget {
     QRectF contentRect() const;
     // The accessible texts and the buttons' places follow the process and the state.
     void updateAccessibleParts();
+    // Makes the three buttons unless they are there.
+    void makeAccessibleButtons() const;
 
     ProcInfo process_;
     SortMode mode_ = SortMode::cpu;
@@ -97,9 +103,9 @@ class ProcessRow final : public QWidget {
     bool focused_ = false;
     bool ring_ = false;
     Target pressed_ = Target::none;
-    QAbstractButton* killButton_ = nullptr;
-    QAbstractButton* confirmButton_ = nullptr;
-    QAbstractButton* cancelButton_ = nullptr;
+    mutable QAbstractButton* killButton_ = nullptr;
+    mutable QAbstractButton* confirmButton_ = nullptr;
+    mutable QAbstractButton* cancelButton_ = nullptr;
 };
 
 // The process's PID on the clipboard, digits only.

@@ -126,6 +126,54 @@ TEST_F(AccessibilityTest, RowsAreListItemsWithANamedKillButtonAndTheConfirmation
     EXPECT_EQ(killed, std::vector<std::int32_t>{4321});
 }
 
+// A full list makes no row buttons until a reader asks for a row's children; the row then
+// has the same three as one made with them, in its present state (here: asked by the keys).
+TEST_F(AccessibilityTest, ARowMakesItsButtonsWhenAReaderFirstAsksForThem) {
+    panel->show();
+    ProcessListView* list = panel->processList();
+    std::vector<ProcInfo> processes;
+    for (std::int32_t pid = 100; pid < 160; ++pid) {
+        ProcInfo p;
+        p.pid = pid;
+        p.name = "task" + std::to_string(pid);
+        p.cpu = 160 - pid;
+        processes.push_back(p);
+    }
+    list->setContent(processes, SortMode::cpu);
+    ASSERT_EQ(list->rowOrder().size(), 60u);
+    for (const std::int32_t pid : list->rowOrder()) {
+        EXPECT_FALSE(list->rowFor(pid)->hasAccessibleButtons()) << pid;
+        EXPECT_TRUE(list->rowFor(pid)->findChildren<QAbstractButton*>().isEmpty()) << pid;
+    }
+    // The reader's tree of the list does not make them: only a row's own children do.
+    QAccessibleInterface* tree = accessible(list->list());
+    ASSERT_EQ(tree->childCount(), 60);
+    EXPECT_FALSE(list->rowFor(100)->hasAccessibleButtons());
+
+    ProcessRow* row = list->rowFor(101);
+    row->setConfirming(true);  // Delete on the selected row asks without any button
+    QAccessibleInterface* item = accessible(row);
+    ASSERT_EQ(item->childCount(), 3);
+    EXPECT_TRUE(row->hasAccessibleButtons());
+    EXPECT_FALSE(list->rowFor(102)->hasAccessibleButtons());
+    const auto button = [&](int index) { return item->child(index); };
+    EXPECT_EQ(button(0)->role(), QAccessible::Button);
+    EXPECT_EQ(button(0)->text(QAccessible::Name), "Завершить «task101»");
+    EXPECT_TRUE(button(0)->state().invisible);
+    EXPECT_EQ(button(1)->text(QAccessible::Name), "Завершить");
+    EXPECT_FALSE(button(1)->state().invisible);
+    EXPECT_EQ(button(2)->text(QAccessible::Name), "Отмена");
+    EXPECT_FALSE(button(2)->state().invisible);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(item->indexOfChild(button(i)), i);
+    EXPECT_EQ(button(1)->rect().topLeft(),
+              row->mapToGlobal(row->confirmButtonRect().toAlignedRect().topLeft()));
+    // The reader's press answers as the pointer's would.
+    row->cancelButton()->click();
+    EXPECT_FALSE(row->isConfirming());
+    EXPECT_FALSE(button(0)->state().invisible);
+    EXPECT_TRUE(button(2)->state().invisible);
+}
+
 TEST_F(AccessibilityTest, TheListHoldsTheShownRowsInTheirOrderAndNoSpareOnes) {
     panel->show();
     ProcessListView* list = panel->processList();
