@@ -27,6 +27,7 @@
 
 int main(int argc, char** argv) {
     zorvik::platform::returnLargeBlocksToTheSystem();
+    zorvik::platform::allocateFromOneHeap();
     // No bus is ever started for us: without one, Zorvik has no D-Bus presence.
     zorvik::keepToExistingSessionBus();
     const auto commandLine =

@@ -15,6 +15,12 @@ void returnLargeBlocksToTheSystem() {
 #endif
 }
 
+void allocateFromOneHeap() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 void returnFreePagesToTheSystem() {
 #if defined(__GLIBC__)
     malloc_trim(0);

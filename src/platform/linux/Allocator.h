@@ -9,9 +9,15 @@ namespace zorvik::platform {
 // the rest of the run. Call once, before the first allocation that matters.
 void returnLargeBlocksToTheSystem();
 
-// Gives the pages of freed memory back to the system, from every thread's allocator. The scan
-// thread's allocator otherwise keeps the pages its tables once needed (a moment with
-// thousands of processes) as long as a block it still holds lies above them.
+// Every thread allocates from the main thread's heap. A heap of a thread's own (the scan
+// thread's would be one) keeps the free space at its top, up to the library's trim threshold,
+// even when freed pages are given back: only the main heap's top is given back then. Call
+// once, before a second thread starts.
+void allocateFromOneHeap();
+
+// Gives the pages of freed memory back to the system, from every heap. A heap otherwise keeps
+// the pages the scan's tables once needed (a moment with thousands of processes) as long as
+// a block still held lies above them.
 void returnFreePagesToTheSystem();
 
 // Blocks at least this large are mapped on their own.
