@@ -19,7 +19,9 @@
 # gnome-appindicator shows Zorvik's status item through Debian's AppIndicator extension instead.
 # BUSY=1 runs bench/busy.py throughout (figures that change every second); BEFORE=PATH adds a
 # configuration "before" running that Zorvik binary (an earlier build), side by side;
-# CONFIGS="zorvik own" chooses the configurations; POINTER=panel rests the pointer on the panel.
+# CONFIGS="zorvik own" chooses the configurations; POINTER=panel rests the pointer on the panel;
+# PERF_DATA=PREFIX records the host's process with perf during each measured window
+# (PREFIX.CONFIG.ROUND).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build directory}" && pwd)"
@@ -40,7 +42,7 @@ trap '[ -n "$busy_pid" ] && kill "$busy_pid" 2>/dev/null; rm -f "$results"' EXIT
 
 # One configuration in a session of its own; prints "CONFIG host zorvik xbus signals...".
 run_one() (
-  local config=$1 zorvik=$ZORVIK
+  local config=$1 round=$2 zorvik=$ZORVIK
   [ "$config" = before ] && zorvik=$BEFORE
   source "$here/../tests/e2e/common.sh"
   e2e_session 1280x800x24
@@ -163,7 +165,12 @@ run_one() (
   # what left them for its session (D-Bus activated services reparent to init).
   before=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host,^$bus,@$bus" \
     "xbus=$x,$bus")
-  sleep "$seconds"
+  if [ -n "${PERF_DATA:-}" ]; then
+    perf record -e cpu-clock -F 500 -g -o "$PERF_DATA.$config.$round" -p "$E2E_PID_host" \
+      -- sleep "$seconds" >/dev/null 2>&1
+  else
+    sleep "$seconds"
+  fi
   after=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host,^$bus,@$bus" \
     "xbus=$x,$bus")
   e2e_stop monitor
@@ -197,7 +204,7 @@ echo "round config $fields"
 for round in $(seq "$rounds"); do
   for config in "${configs[@]}"; do
     # A session that failed (a host that did not come up in time) is left out, and said.
-    if line=$(run_one "$config" 2>&1 | tail -n 1) && [ "${line%% *}" = "$config" ]; then
+    if line=$(run_one "$config" "$round" 2>&1 | tail -n 1) && [ "${line%% *}" = "$config" ]; then
       echo "$line" >>"$results"
       echo "$round $line"
     else

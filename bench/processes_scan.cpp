@@ -1,6 +1,7 @@
 // Cost of one process scan on the real machine, with sleeping processes added up to a
 // given total, beside the floor (a loop that reads only every process's stat and statm,
-// one read each) and one run of ps over the same table.
+// one read each), the stat floor (only every process's stat: the least a scan can read
+// that gives each process's CPU time) and one run of ps over the same table.
 //
 // The scan is the store's: the table in CPU order (no disk counters), then the exact
 // resident size of the rows it may list; the disk order's scan (io too) beside it. The
@@ -146,8 +147,9 @@ ssize_t readOnce(int dirFd, const char* path, char* buffer, std::size_t size) {
     return n;
 }
 
-// The floor: every process's stat and statm, one read each, and nothing else.
-[[gnu::noinline]] std::size_t floorPass() {
+// The floor: every process's stat and (unless statOnly) statm, one read each, and nothing
+// else.
+[[gnu::noinline]] std::size_t floorPass(bool statOnly = false) {
     const int procFd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* proc = ::fdopendir(::openat(procFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::array<char, 4096> buffer;
@@ -158,7 +160,7 @@ ssize_t readOnce(int dirFd, const char* path, char* buffer, std::size_t size) {
         std::snprintf(path, sizeof path, "%s/stat", item->d_name);
         const ssize_t stat = readOnce(procFd, path, buffer.data(), buffer.size());
         std::snprintf(path, sizeof path, "%s/statm", item->d_name);
-        const ssize_t statm = readOnce(procFd, path, buffer.data(), buffer.size());
+        const ssize_t statm = statOnly ? 0 : readOnce(procFd, path, buffer.data(), buffer.size());
         bytes += static_cast<std::size_t>(std::max<ssize_t>(0, stat) + std::max<ssize_t>(0, statm));
     }
     ::closedir(proc);
@@ -189,7 +191,7 @@ void ScanAgainstFloor(benchmark::State& state) {
     scanOnce(scanner, SortMode::disk);  // fills the ps cache and the counters
     const PSRun ps = psRun(host, 3);
 
-    double scanCPU = 0, diskScanCPU = 0, floorCPU = 0;
+    double scanCPU = 0, diskScanCPU = 0, floorCPU = 0, statFloorCPU = 0;
     std::size_t processes = 0;
     std::int64_t rounds = 0;
     for (auto _ : state) {
@@ -201,7 +203,10 @@ void ScanAgainstFloor(benchmark::State& state) {
         double t2 = threadSeconds();
         scanCPU += t2 - t1;
         benchmark::DoNotOptimize(scanOnce(scanner, SortMode::disk));
-        diskScanCPU += threadSeconds() - t2;
+        const double t3 = threadSeconds();
+        diskScanCPU += t3 - t2;
+        benchmark::DoNotOptimize(floorPass(true));
+        statFloorCPU += threadSeconds() - t3;
         ++rounds;
     }
     const double perProcess = static_cast<double>(processes) / static_cast<double>(rounds);
@@ -213,6 +218,7 @@ void ScanAgainstFloor(benchmark::State& state) {
     state.counters["scan_us"] = micros(scanCPU);
     state.counters["disk_scan_us"] = micros(diskScanCPU);
     state.counters["floor_us"] = micros(floorCPU);
+    state.counters["stat_floor_us"] = micros(statFloorCPU);
     state.counters["ratio"] = scanCPU / floorCPU;
     state.counters["ps_ms"] = ps.wallSeconds * 1e3;
     state.counters["ps_cpu_ms"] = ps.cpuSeconds * 1e3;

@@ -8,6 +8,9 @@
 # thread's CPU time of the scan (CPU order; the disk order's beside it) and of the floor,
 # their ratio; system calls. Per run: the scan's CPU milliseconds, ps's wall and CPU
 # milliseconds. The count each row shows is the processes present.
+# The stat floor (a loop that reads only each process's stat, the least that gives every
+# process's CPU time) is beside them, and from it the least an open panel can cost: that
+# loop every 2 s and one ps every 15 s, in percent of a core ("open_floor_pct").
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR_OR_PROCESSES_SCAN..." >&2; exit 2; }
 counts=${COUNTS:-200 1000 5000 10000 20000}
@@ -57,10 +60,10 @@ b = json.load(sys.stdin)["benchmarks"]
 if not b or b[0].get("error_occurred"):
     sys.exit("ScanAgainstFloor: " + (b[0].get("error_message", "") if b else "not run"))
 c = b[0]
-print(",".join("%.2f" % c[k] for k in ("scan_us", "floor_us", "ratio", "disk_scan_us", "scan_ms", "ps_ms", "ps_cpu_ms")))'
+print(",".join("%.2f" % c[k] for k in ("scan_us", "floor_us", "ratio", "disk_scan_us", "scan_ms", "ps_ms", "ps_cpu_ms", "stat_floor_us")))'
 }
 
-echo "build,processes,scan_ir,floor_ir,ir_ratio,scan_us,floor_us,cpu_ratio,disk_scan_us,scan_ms,ps_ms,ps_cpu_ms,scan_syscalls,floor_syscalls"
+echo "build,processes,scan_ir,floor_ir,ir_ratio,scan_us,floor_us,cpu_ratio,disk_scan_us,scan_ms,ps_ms,ps_cpu_ms,scan_syscalls,floor_syscalls,stat_floor_us,open_floor_pct"
 for target in $counts; do
   present=$(process_count)
   add_sleepers $((target - present))
@@ -76,7 +79,8 @@ for target in $counts; do
     # reads the table five times (a first scan of two reads, then three), the floor's three.
     awk -v l="$label" -v n="$n" -v s="$scan" -v f="$floor" -v sc="$scan_calls" -v fc="$floor_calls" -v cpu="$cpu" 'BEGIN {
       split(cpu, c, ",")
-      printf "%s,%d,%.0f,%.0f,%.2f,%.1f,%.1f,%.2f,%.1f,%.1f,%.0f,%.0f,%.1f,%.1f\n", l, n, s / 3 / n, f / 3 / n, s / f,
-        c[1], c[2], c[3], c[4], c[5], c[6], c[7], sc / 5 / n, fc / 3 / n }'
+      printf "%s,%d,%.0f,%.0f,%.2f,%.1f,%.1f,%.2f,%.1f,%.1f,%.0f,%.0f,%.1f,%.1f,%.1f,%.1f\n", l, n, s / 3 / n, f / 3 / n, s / f,
+        c[1], c[2], c[3], c[4], c[5], c[6], c[7], sc / 5 / n, fc / 3 / n,
+        c[8], (c[8] * n / 2e6 + c[7] / 15e3) * 100 }'
   done
 done
