@@ -17,12 +17,12 @@
 #include <memory>
 
 #include "platform/linux/LinuxHost.h"
-#include "shell/AppIcon.h"
-#include "shell/LaunchAtLogin.h"
-#include "shell/Popover.h"
-#include "shell/QtRunLoop.h"
-#include "shell/TitleRenderer.h"
-#include "shell/TitleStripItem.h"
+#include "shell/desktop/LaunchAtLogin.h"
+#include "shell/desktop/QtRunLoop.h"
+#include "shell/item/AppIcon.h"
+#include "shell/item/TitleRenderer.h"
+#include "shell/item/TitleStripItem.h"
+#include "shell/panel/Popover.h"
 #include "store/MonitorStore.h"
 #include "views/AboutView.h"
 #include "views/PanelView.h"

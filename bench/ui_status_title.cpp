@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "shell/DBusTypes.h"
-#include "shell/TitleRenderer.h"
+#include "shell/item/DBusTypes.h"
+#include "shell/item/TitleRenderer.h"
 
 namespace {
 

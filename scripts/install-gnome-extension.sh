@@ -9,7 +9,7 @@ uuid=zorvik@example.zorvik
 major=$(gnome-shell --version | grep -o '[0-9][0-9]*' | head -n 1)
 variant=modules
 [ "${major:-45}" -lt 45 ] && variant=legacy
-source_dir=$build/gnome-shell/$variant/$uuid
+source_dir=$build/presenters/gnome-shell/$variant/$uuid
 if [ ! -f "$source_dir/extension.js" ]; then
     echo "No built extension in $source_dir: build Zorvik first (cmake --build $build)." >&2
     exit 1

@@ -8,7 +8,7 @@
 #include <QDBusVariant>
 #include <QLabel>
 
-#include "shell/AppearancePortal.h"
+#include "shell/desktop/AppearancePortal.h"
 #include "store/ManualRunLoop.h"
 #include "support/FakeHost.h"
 #include "views/MetricTile.h"

@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "shell/LaunchAtLogin.h"
+#include "shell/desktop/LaunchAtLogin.h"
 #include "views/LoginItem.h"
 
 namespace zorvik {
