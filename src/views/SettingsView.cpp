@@ -29,7 +29,7 @@ SettingsView::SettingsView(LoginItem& loginItem, std::function<void()> onOpenAbo
       onClose_(std::move(onClose)),
       launchAtLogin_(loginItem_.isEnabled()) {
     setFixedWidth(contentWidth);
-    auto* root = new QVBoxLayout(this);
+    auto* root = root_ = new QVBoxLayout(this);
     root->setContentsMargins(inset, inset, inset, inset);
     root->setSpacing(18);
 
@@ -96,6 +96,11 @@ void SettingsView::setLaunchAtLogin(bool value) {
         errorText_ = errorMessage(QString::fromStdString(loginItem_.folder()));
     }
     refresh();
+}
+
+void SettingsView::addSetting(QWidget* setting) {
+    // After launch at login, before the divider.
+    root_->insertWidget(1, setting);
 }
 
 void SettingsView::refresh() {

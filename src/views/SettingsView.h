@@ -6,6 +6,7 @@
 #include <optional>
 
 class QCheckBox;
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -41,6 +42,9 @@ class SettingsView final : public QWidget {
     // What the checkbox does when the user changes it to `value`.
     void setLaunchAtLogin(bool value);
 
+    // Another setting of the desktop's (the title in its own panel), under launch at login.
+    void addSetting(QWidget* setting);
+
   private:
     void refresh();
 
@@ -50,6 +54,7 @@ class SettingsView final : public QWidget {
     bool launchAtLogin_ = false;
     std::optional<QString> errorText_;
 
+    QVBoxLayout* root_ = nullptr;
     QCheckBox* checkbox_ = nullptr;
     QLabel* errorLine_ = nullptr;
     QPushButton* aboutButton_ = nullptr;

@@ -20,6 +20,7 @@
 #include "shell/panel/WindowSystem.h"
 #include "views/AboutView.h"
 #include "views/PanelActions.h"
+#include "views/PanelPresenceSwitch.h"
 #include "views/PanelView.h"
 #include "views/SettingsView.h"
 
@@ -275,6 +276,8 @@ void AppDelegate::showSettings() {
         [weak] {
             if (weak && weak->settingsWindow_) weak->settingsWindow_->close();
         });
+    if (panelPresence_ && panelPresence_->available())
+        view->addSetting(new PanelPresenceSwitch(*panelPresence_));
     auto window =
         buildWindow(view, QStringLiteral("Настройки Zorvik"), settingsMinWidth, settingsMinHeight);
     if (settingsWindow_) settingsWindow_.release()->deleteLater();

@@ -14,6 +14,7 @@
 #include "shell/panel/Popover.h"
 #include "store/MonitorStore.h"
 #include "store/RunLoop.h"
+#include "views/PanelPresence.h"
 
 namespace zorvik {
 
@@ -52,6 +53,9 @@ class AppDelegate final : public QObject {
     // The application's bus interface: it receives every title, and its callers open the
     // panel and the menu's actions. The service outlives the delegate's use of it.
     void attachService(AppService& service);
+    // The desktop's own panel, whose switch the settings window shows when it is available
+    // there; it must outlive the delegate's windows.
+    void setPanelPresence(PanelPresence* presence) { panelPresence_ = presence; }
 
     // `anchor` is the item's rectangle on the screen; empty when no position is known.
     void statusItemClicked(QRect anchor, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -87,6 +91,7 @@ class AppDelegate final : public QObject {
     std::shared_ptr<MonitorStore> store_;
     double lastCloseTime_ = 0;
     AutostartLoginItem loginItem_;  // before the settings window, which uses it
+    PanelPresence* panelPresence_ = nullptr;
     std::unique_ptr<QDialog> settingsWindow_;
     std::unique_ptr<QDialog> aboutWindow_;
 

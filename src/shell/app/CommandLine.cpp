@@ -135,10 +135,17 @@ std::string helpText() {
            "  -h, --help         показать эту справку и выйти\n"
            "  --version          показать версию и выйти\n"
            "\n"
-           "Zorvik не хранит настроек. Единственный файл, который он пишет, — запись\n"
-           "автозапуска $XDG_CONFIG_HOME/autostart/zorvik.desktop (обычно\n"
-           "~/.config/autostart/zorvik.desktop), когда в настройках включён запуск при входе;\n"
-           "Zorvik другого компьютера пишет свою запись, zorvik-m….desktop.\n";
+           "В GNOME загрузку показывает в верхней панели расширение Zorvik\n"
+           "(zorvik@example.zorvik): при первом запуске Zorvik предлагает его включить,\n"
+           "в настройках его включает и выключает переключатель «Показывать в верхней панели».\n"
+           "\n"
+           "Zorvik не хранит настроек. Он пишет два файла: запись автозапуска\n"
+           "$XDG_CONFIG_HOME/autostart/zorvik.desktop (обычно "
+           "~/.config/autostart/zorvik.desktop),\n"
+           "когда в настройках включён запуск при входе (Zorvik другого компьютера пишет свою\n"
+           "запись, zorvik-m….desktop), и ответ на предложение показывать загрузку в панели\n"
+           "рабочего стола, $XDG_STATE_HOME/zorvik/answers (обычно "
+           "~/.local/state/zorvik/answers).\n";
 }
 
 std::string versionText(const std::string& version, const std::string& build) {

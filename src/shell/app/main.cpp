@@ -15,6 +15,7 @@
 #include "shell/app/SessionBus.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/app/TitleCommand.h"
+#include "shell/app/TopBarOffer.h"
 #include "shell/desktop/AppearancePortal.h"
 #include "shell/desktop/LaunchAtLogin.h"
 #include "shell/desktop/PrometheusSource.h"
@@ -129,6 +130,20 @@ int main(int argc, char** argv) {
     QObject::connect(&service, &zorvik::AppService::presenterChanged, &chooser,
                      &zorvik::StatusItemChooser::setPresenterConnected);
     chooser.start();
+
+    // In GNOME, the title belongs in the top bar: our extension, offered once and switched in
+    // the settings. Another machine's Zorvik has no widget of its own there.
+    zorvik::GnomeShellExtension extension(QDBusConnection::sessionBus());
+    zorvik::GnomeTopBar topBar(extension);
+    zorvik::RememberedAnswers answers;
+    zorvik::DesktopNotification notification(QDBusConnection::sessionBus());
+    zorvik::TopBarOffer offer(
+        extension, answers, notification, [&service] { return service.presenterConnected(); },
+        [&delegate] { delegate.showSettings(); });
+    if (commandLine.prometheus.empty()) {
+        delegate.setPanelPresence(&topBar);
+        offer.start();
+    }
     const int status = QApplication::exec();
     // The store lives until the process ends: a process scan may still be running on its
     // worker with the host. Only the status item is taken down (its bus name, its image

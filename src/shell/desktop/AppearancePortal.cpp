@@ -1,7 +1,8 @@
 // shell/desktop: adapters to the desktop's services, each behind a small class of its own:
-// the appearance portal (light, dark), the launch-at-login entry, another machine's figures
-// from a Prometheus server, and the Qt event loop the store runs on. They include nothing of
-// the shell's other rooms.
+// the appearance portal (light, dark), the launch-at-login entry, GNOME Shell's extensions,
+// the notification server, the answers remembered in the user's state, another machine's
+// figures from a Prometheus server, and the Qt event loop the store runs on. They include
+// nothing of the shell's other rooms.
 
 #include "shell/desktop/AppearancePortal.h"
 

@@ -1,7 +1,6 @@
 #include "shell/desktop/LaunchAtLogin.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,38 +13,15 @@
 #include <system_error>
 #include <vector>
 
+#include "shell/desktop/UserFiles.h"
+
 namespace zorvik::LaunchAtLogin {
 
 namespace {
 
-// The home directory: $HOME, or the password database's when HOME is unset; only an
-// absolute path to an existing directory counts, else there is none.
-std::string homeDirectory() {
-    std::string home;
-    if (const char* variable = std::getenv("HOME")) {
-        home = variable;
-    } else {
-        passwd entry{};
-        passwd* found = nullptr;
-        std::vector<char> buffer(16384);
-        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-            found->pw_dir)
-            home = found->pw_dir;
-    }
-    std::error_code error;
-    if (home.empty() || home.front() != '/' || !std::filesystem::is_directory(home, error))
-        return {};
-    return home;
-}
-
-// $XDG_CONFIG_HOME when absolute, else ~/.config; empty when there is no home, so nothing
-// is ever written relative to the working directory or creates a home.
+// $XDG_CONFIG_HOME when absolute, else ~/.config; empty when there is no home.
 std::filesystem::path configHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg == '/') return xdg;
-    const std::string home = homeDirectory();
-    if (home.empty()) return {};
-    return std::filesystem::path(home) / ".config";
+    return UserFiles::baseDirectory("XDG_CONFIG_HOME", ".config");
 }
 
 [[noreturn]] void fail(int error, const std::string& what) {
@@ -67,18 +43,6 @@ std::string currentExecutable() {
     std::error_code error;
     auto path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::string("zorvik") : path.string();
-}
-
-void writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, "write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 struct Entry {
@@ -117,7 +81,7 @@ std::string shownDirectory() {
     const auto path = entryPath();
     // No home to name: the folder where desktops look, as every user knows it.
     if (path.empty()) return "~/.config/autostart";
-    return withTilde(path.parent_path().string(), homeDirectory());
+    return withTilde(path.parent_path().string(), UserFiles::homeDirectory());
 }
 
 std::string execProgram(const std::string& value) {
@@ -233,35 +197,10 @@ void set(bool enabled) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, "unlink");
         return;
     }
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error) throw std::system_error(error, "create_directories");
-
-    std::string temporary =
-        (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) fail(errno, "mkstemp");
+    // Arguments may carry a server's credentials: then only the user may read the entry.
     const auto& arguments = currentEntry().arguments;
-    try {
-        writeAll(fd, entryText(currentExecutable(), arguments));
-        // Arguments may carry a server's credentials: then only the user may read the entry.
-        if (::fchmod(fd, arguments.empty() ? 0644 : 0600) != 0 || ::fsync(fd) != 0)
-            fail(errno, "fsync");
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        fail(saved, "close");
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        fail(saved, "rename");
-    }
+    UserFiles::writeAtomically(path, entryText(currentExecutable(), arguments),
+                               arguments.empty() ? 0644 : 0600);
 }
 
 }  // namespace zorvik::LaunchAtLogin

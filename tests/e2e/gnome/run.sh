@@ -119,7 +119,11 @@ start_shell() {
   local name=$1; shift
   local list="" e
   for e in "$@"; do list="${list:+$list, }'$e'"; done
-  gsettings set org.gnome.shell enabled-extensions "[$list]"
+  # KEEP: the setting as the session left it (what a person's next login finds).
+  if [ "${KEEP:-}" != 1 ]; then
+    gsettings set org.gnome.shell enabled-extensions "[$list]"
+    gsettings set org.gnome.shell disabled-extensions "[]"
+  fi
   gsettings set org.gnome.shell disable-user-extensions false
   gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
   # On a busy machine a shell started right after the previous one now and then never comes
@@ -421,10 +425,110 @@ else
 fi
 shot strip
 
+# ---- 4. The offer: the title into the top bar, asked once through a notification ----------
+answers="$HOME/.local/state/zorvik/answers"
+# The centre "X Y" of the shown button labelled $1, or of the shown text holding $1 with
+# `text` as $2 (the shell's own widgets, searched through its stage); nothing when none shows.
+actor_centre() {
+  local at test="typeof a.get_label === 'function' && a.get_label() === '$1'"
+  [ "${2:-}" = text ] && test="typeof a.get_text === 'function' && String(a.get_text()).includes('$1')"
+  at=$(shell_eval "(() => {
+    const find = a => {
+      if (a.mapped && $test) return a;
+      for (const c of a.get_children()) { const f = find(c); if (f) return f; }
+      return null;
+    };
+    const b = find(global.stage);
+    if (!b) return '';
+    const [x, y] = b.get_transformed_position(), [w, h] = b.get_transformed_size();
+    return Math.round(x + w / 2) + ' ' + Math.round(y + h / 2);
+  })()") || return 1
+  at=${at#\"}; at=${at%\"}
+  [ -n "$at" ] && echo "$at"
+}
+shell_shows_text() { actor_centre "$1" text >/dev/null; }
+# The shell shows one banner at a time, and keeps one up while the person is idle (its own
+# "Screen Lock disabled" comes first here): the pointer moves a little between looks, as a
+# person's would, so that banners go on.
+stirring() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1; "$@"; }
+# answer_offer TEXT BUTTON [SHOT]: waits for the banner that shows TEXT, moves the pointer onto
+# it, which shows its buttons and keeps it up, and clicks BUTTON, as a person does.
+answer_offer() {
+  local at
+  wait_for 40 stirring shell_shows_text "$1" || return 1
+  at=$(actor_centre "$1" text) || return 1
+  # shellcheck disable=SC2086
+  xdotool mousemove $at
+  wait_for 5 actor_centre "$2" || return 1
+  [ -z "${3:-}" ] || { sleep 0.5; shot "$3"; }
+  at=$(actor_centre "$2") || return 1
+  # shellcheck disable=SC2086
+  xdotool mousemove $at click 1
+}
+title_in_top_bar() { shown_title | grep -q '^[1-9][0-9]* true CPU'; }
+
+# a) The shell knows the extension, which is off: «Включить» turns it on at once.
+stop_zorvik
+stop_shell
+rm -f "$answers"
+start_shell offer "$helper"
+state=$(extension_state "$uuid")
+echo "extension state before the offer: $state"
+start_zorvik
+if answer_offer 'Показывать загрузку в верхней панели?' 'Включить' offer-asked; then
+  ok "the offer's notification appeared and its «Включить» was clicked"
+  wait_for 20 title_in_top_bar && ok "the title is in the top bar after the consent ($(shown_title | head -c 60))" ||
+    fail "no title in the top bar after «Включить» (extension state $(extension_state "$uuid"))"
+  shot offer-enabled
+  grep -qx 'gnome=accepted' "$answers" 2>/dev/null && ok "the answer is remembered" ||
+    fail "the answer is not in $answers: $(cat "$answers" 2>/dev/null)"
+else
+  fail "no «Включить» in the shell within 40 s of Zorvik's start"
+  shot offer-missing
+fi
+# Asked once: off again, a new start of Zorvik asks nothing.
+gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+  --method org.gnome.Shell.Extensions.DisableExtension "$uuid" >/dev/null
+stop_zorvik
+start_zorvik
+wait_for 12 stirring shell_shows_text 'Показывать загрузку' && fail "asked again after an answer" ||
+  ok "not asked again after an answer"
+
+# b) Installed while the shell runs: the shell does not know it; consent lists it for the next
+# login, which the notification says; a new shell start shows the title.
+stop_zorvik
+stop_shell
+installed="${XDG_DATA_HOME}/gnome-shell/extensions/$uuid"
+mv "$installed" "$W/extension-aside"
+rm -f "$answers"
+start_shell offer-unknown "$helper"
+mv "$W/extension-aside" "$installed"
+echo "extension info while unknown: $(extension_state "$uuid")"
+start_zorvik
+if answer_offer 'после следующего входа' 'Включить'; then
+  ok "the offer for an extension installed during the session says: after the next login"
+  wait_for 20 stirring shell_shows_text 'Загрузка появится в верхней панели после следующего входа' &&
+    ok "consent says the title appears after the next login" ||
+    fail "no \"after the next login\" notification after the consent"
+  gsettings get org.gnome.shell enabled-extensions | grep -q "'$uuid'" &&
+    ok "listed in enabled-extensions for the next login" ||
+    fail "not in enabled-extensions: $(gsettings get org.gnome.shell enabled-extensions)"
+  stop_shell
+  KEEP=1 start_shell next-login
+  wait_for 30 title_in_top_bar && ok "after a new shell start the title is in the top bar" ||
+    fail "no title in the top bar after a new shell start (state $(extension_state "$uuid"))"
+  shot offer-next-login
+else
+  fail "no offer for an extension installed during the session"
+  shot offer-unknown-missing
+fi
+
 if [ -n "$shots" ]; then
   mkdir -p "$shots"
   convert "$W/shots/extension.png" -crop "460x${bar}+820+0" +repage "$shots/gnome-topbar-extension.png"
   convert "$W/shots/indicator.png" -crop "460x${bar}+820+0" +repage "$shots/gnome-topbar-appindicator.png"
+  [ -f "$W/shots/offer-asked.png" ] &&
+    convert "$W/shots/offer-asked.png" -crop 1280x200+0+0 +repage "$shots/gnome-offer.png"
   [ -f "$W/shots/panel.png" ] &&
     convert "$W/shots/panel.png" -crop 640x640+640+0 +repage -resize 75% "$shots/gnome-panel.png"
 fi

@@ -53,10 +53,11 @@ TEST(CommandLine, UnknownOptionPointsToTheHelp) {
               "Неизвестный параметр «--bogus». Справка: zorvik --help");
 }
 
-TEST(CommandLine, HelpNamesEveryOptionAndTheOneFile) {
+TEST(CommandLine, HelpNamesEveryOptionTheFilesAndTheGnomeExtension) {
     const std::string help = helpText();
     for (const char* part : {"--title", "--follow", "--format", "--help", "-h,", "--version",
-                             "~/.config/autostart/zorvik.desktop"}) {
+                             "~/.config/autostart/zorvik.desktop", "~/.local/state/zorvik/answers",
+                             "zorvik@example.zorvik", "«Показывать в верхней панели»"}) {
         EXPECT_NE(help.find(part), std::string::npos) << part;
     }
 }

@@ -1,0 +1,55 @@
+#include "shell/desktop/DesktopNotification.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+namespace zorvik {
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+
+}  // namespace
+
+DesktopNotification::DesktopNotification(QDBusConnection bus, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)) {
+    bus_.connect(service, path, service, QStringLiteral("ActionInvoked"), this,
+                 SLOT(onActionInvoked(uint, QString)));
+    bus_.connect(service, path, service, QStringLiteral("NotificationClosed"), this,
+                 SLOT(onClosed(uint, uint)));
+}
+
+void DesktopNotification::show(const QString& summary, const QString& body,
+                               const QStringList& actions) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zorvik"));
+    call << QStringLiteral("Zorvik") << id_ << QStringLiteral("zorvik") << summary << body
+         << actions << hints << -1;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<uint> reply = *w;
+        if (reply.isError()) {
+            emit failed();
+            return;
+        }
+        id_ = reply.value();
+    });
+}
+
+void DesktopNotification::onActionInvoked(uint id, const QString& key) {
+    if (id_ != 0 && id == id_) emit actionInvoked(key);
+}
+
+void DesktopNotification::onClosed(uint id, uint reason) {
+    if (id_ == 0 || id != id_) return;
+    id_ = 0;
+    emit closed(reason >= 1 && reason <= 3 ? static_cast<Closed>(reason) : Closed::other);
+}
+
+}  // namespace zorvik
