@@ -447,18 +447,55 @@ actor_centre() {
   [ -n "$at" ] && echo "$at"
 }
 shell_shows_text() { actor_centre "$1" text >/dev/null; }
-# The shell shows one banner at a time, and keeps one up while the person is idle (its own
-# "Screen Lock disabled" comes first here): the pointer moves a little between looks, as a
-# person's would, so that banners go on.
-stirring() { xdotool mousemove_relative -- 1 1 >/dev/null 2>&1; "$@"; }
+# The shell shows one banner at a time, keeps one up while the person is idle (its own
+# "Screen Lock disabled" comes first here) and none in the overview (where GNOME 48 starts,
+# and goes back to now and then): between looks the pointer moves a little and Escape leaves
+# the overview, as a person would, so that banners go on.
+stirring() {
+  [ "$(shell_eval 'Main.overview.visible' 2>/dev/null)" = true ] && xdotool key Escape
+  xdotool mousemove_relative -- 1 1 >/dev/null 2>&1
+  "$@"
+}
+# expand_in_list TEXT: in the message list, the centre of the expand button of the notification
+# that shows TEXT (GNOME 48 shows a notification's buttons there once it is expanded).
+expand_in_list() {
+  local at
+  at=$(shell_eval "(() => {
+    const text = a => a.mapped && typeof a.get_text === 'function' &&
+        String(a.get_text()).includes('$1') ? a :
+        a.get_children().reduce((f, c) => f || text(c), null);
+    const classes = a => String(a.style_class || '').split(' ');
+    let m = text(global.stage);
+    while (m && !classes(m).includes('message')) m = m.get_parent();
+    if (!m) return '';
+    const expander = a => a.mapped && classes(a).some(c => c.includes('expand')) ? a :
+        a.get_children().reduce((f, c) => f || expander(c), null);
+    const b = expander(m);
+    if (!b) return '';
+    const [x, y] = b.get_transformed_position(), [w, h] = b.get_transformed_size();
+    return Math.round(x + w / 2) + ' ' + Math.round(y + h / 2);
+  })()") || return 1
+  at=${at#\"}; at=${at%\"}
+  [ -n "$at" ] && echo "$at"
+}
 # answer_offer TEXT BUTTON [SHOT]: waits for the banner that shows TEXT, moves the pointer onto
-# it, which shows its buttons and keeps it up, and clicks BUTTON, as a person does.
+# it, which shows its buttons and keeps it up, and clicks BUTTON, as a person does. A banner
+# may not come (GNOME 48 here now and then leaves one queued behind its own): then, as a person
+# would, the message list under the clock, the notification expanded there, and its BUTTON.
 answer_offer() {
   local at
-  wait_for 40 stirring shell_shows_text "$1" || return 1
-  at=$(actor_centre "$1" text) || return 1
-  # shellcheck disable=SC2086
-  xdotool mousemove $at
+  if wait_for 20 stirring shell_shows_text "$1"; then
+    at=$(actor_centre "$1" text) || return 1
+    # shellcheck disable=SC2086
+    xdotool mousemove $at
+  else
+    echo "note: no banner for \"$1\"; looking in the message list"
+    xdotool mousemove 640 $((bar / 2)) click 1
+    wait_for 5 expand_in_list "$1" || return 1
+    at=$(expand_in_list "$1") || return 1
+    # shellcheck disable=SC2086
+    xdotool mousemove $at click 1
+  fi
   wait_for 5 actor_centre "$2" || return 1
   [ -z "${3:-}" ] || { sleep 0.5; shot "$3"; }
   at=$(actor_centre "$2") || return 1
