@@ -80,7 +80,7 @@ TEST(TitleText, ControlCharactersAreLeftOut) {
 // so that markup and JSON stay valid.
 TEST(TitleText, BytesThatAreNotUTF8ShowAsReplacementCharacters) {
     const std::vector<TitleRun> runs = {
-        {"we\xff" "b\xc3", TitleRunStyle::value, TitleColor::primary},
+        {"we\xff\x62\xc3", TitleRunStyle::value, TitleColor::primary},  // \x62: "b"
         {"  ", TitleRunStyle::separator, TitleColor::primary},
         {"\xe2\x82 CPU", TitleRunStyle::label, TitleColor::secondary}};
     EXPECT_EQ(formatTitle(runs, TitleFormat::plain), "we\uFFFDb\uFFFD  \uFFFD CPU");
