@@ -18,6 +18,7 @@ const PANEL_GAP = 4;
 const MAX_RUNS = 16;
 const MAX_RUN_LENGTH = 32;
 const ROLES = ['secondary', 'primary', 'orange', 'red'];
+const CONTROLS = /[\u0000-\u001f\u007f-\u009f\u2028\u2029\u202a-\u202e\u2066-\u2069]/u;
 // The application changes its title once a second: changes coming faster are shown at most
 // every quarter second, the last of a burst at the end of it.
 const TITLE_INTERVAL_MS = 250;
@@ -33,7 +34,8 @@ function titleRuns(parameters) {
     const runs = array.deepUnpack();
     const valid = runs.every(([text, role]) =>
         [...text].length <= MAX_RUN_LENGTH && ROLES.includes(role));
-    return valid ? runs : null;
+    // A run holding a control, a line break or a reordering mark is left out.
+    return valid ? runs.filter(([text]) => !CONTROLS.test(text)) : null;
 }
 // What screen readers read for the title, followed by its figures.
 const ACCESSIBLE_NAME = 'Zorvik — загрузка системы';

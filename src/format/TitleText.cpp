@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "processes/ProcessText.h"
+
 namespace zorvik {
 
 namespace {
@@ -166,7 +168,9 @@ std::optional<std::vector<TitleRun>> runsFromRoles(
 
 std::string formatTitle(const std::vector<TitleRun>& given, TitleFormat format) {
     std::vector<TitleRun> runs = given;
-    for (TitleRun& run : runs) run.text = withoutControls(run.text);
+    // Bytes that are not UTF-8 (an instance named on the command line) would make markup and
+    // JSON invalid: they show as U+FFFD.
+    for (TitleRun& run : runs) run.text = withoutControls(repairedUTF8(run.text));
     switch (format) {
         case TitleFormat::plain:
             return plainTitle(runs);

@@ -215,12 +215,7 @@ std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const C
                     info.path = repairedUTF8(onDisk);
             }
         }
-        if (info.path && !info.path->empty()) {
-            info.name = lastPathComponent(*info.path);
-        } else {
-            info.name = repairedUTF8(entry.comm);
-        }
-        if (info.name.empty()) info.name = "PID " + std::to_string(entry.pid);
+        info.name = processName(info.path, entry.comm, entry.pid);
 
         info.isSystem = *owner != realUid;
         if (!(info.cpu >= 0)) info.cpu = 0;  // also turns NaN into 0

@@ -86,6 +86,34 @@ std::optional<double> rate(std::optional<double> value) {
     return value;
 }
 
+// Whether `text` is well-formed UTF-8 without controls, line breaks or the characters that
+// reorder the text around them (a terminal would act on them, or show another name).
+bool printable(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+        const unsigned char lead = byte(0);
+        const std::size_t length = lead < 0x80                    ? 1
+                                   : lead >= 0xc2 && lead <= 0xdf ? 2
+                                   : lead >= 0xe0 && lead <= 0xef ? 3
+                                   : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                                  : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        char32_t c = length == 1 ? lead : lead & (0x7f >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(k) & 0xc0) != 0x80) return false;
+            c = (c << 6) | (byte(k) & 0x3f);
+        }
+        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (length > 1 && (c < least || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff))) return false;
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+            c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
+            (c >= 0x2066 && c <= 0x2069))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string quoted(std::string_view text) {
@@ -226,7 +254,7 @@ std::optional<std::vector<std::string>> readInstancesReply(const JsonValue& repl
     std::set<std::string> names;
     for (const JsonValue& sample : result->array) {
         std::string name = labelOf(sample, "instance");
-        if (!name.empty()) names.insert(std::move(name));
+        if (!name.empty() && printable(name)) names.insert(std::move(name));
     }
     return std::vector<std::string>(names.begin(), names.end());
 }
@@ -247,6 +275,8 @@ std::string failureText(Failure failure, int httpStatus) {
             return "Prometheus ответил ошибкой HTTP " + std::to_string(httpStatus);
         case Failure::notJson:
             return "Prometheus прислал непонятный ответ";
+        case Failure::tooLarge:
+            return "Prometheus прислал слишком большой ответ";
         case Failure::network:
             break;
     }
@@ -270,10 +300,23 @@ std::string withoutCredentials(std::string_view text) {
         const auto scheme = text.find("://", from);
         if (scheme == std::string_view::npos) break;
         const std::size_t authority = scheme + 3;
-        const auto end = text.find_first_of("/?# \t\n\"'", authority);
-        const std::string_view part =
-            text.substr(authority, end == std::string_view::npos ? end : end - authority);
-        const auto at = part.rfind('@');
+        // The address runs to the next blank or quote; its host part to the first of "/?#".
+        const auto spanEnd = text.find_first_of(" \t\n\"'", authority);
+        const std::string_view span = text.substr(
+            authority, spanEnd == std::string_view::npos ? spanEnd : spanEnd - authority);
+        const auto segmentEnd = span.find_first_of("/?#");
+        const std::string_view segment = span.substr(0, segmentEnd);
+        auto at = segment.rfind('@');
+        if (at == std::string_view::npos) {
+            // "user:pass/word@host": a password may hold "/", "?" and "#" too. Only
+            // "host:port" followed by a query or fragment is taken for an address with none.
+            const auto colon = segment.find(':');
+            const bool port =
+                colon != std::string_view::npos &&
+                segment.find_first_not_of("0123456789", colon + 1) == std::string_view::npos &&
+                segmentEnd != std::string_view::npos && span[segmentEnd] != '/';
+            if (colon != std::string_view::npos && !port) at = span.rfind('@');
+        }
         out.append(text.substr(from, authority - from));
         from = at == std::string_view::npos ? authority : authority + at + 1;
     }

@@ -29,7 +29,8 @@ std::string instancesQuery();
 MachineFigures readFiguresReply(const JsonValue& reply, const std::string& instance);
 
 // The instances in a reply to instancesQuery(), sorted, each once; nothing for a reply
-// that is not one.
+// that is not one. Names holding controls, line breaks or characters that reorder the text
+// are left out: printed, they would act on the terminal or read as other names.
 std::optional<std::vector<std::string>> readInstancesReply(const JsonValue& reply);
 
 // Why a request brought no reply to read.
@@ -41,6 +42,7 @@ enum class Failure {
     denied,         // HTTP 401 or 403
     httpError,      // any other HTTP status that is not 200
     notJson,        // a body that does not decode
+    tooLarge,       // a reply larger than any the query can need
     network,        // any other network failure
 };
 

@@ -198,7 +198,8 @@ void MonitorStore::removeProcess(const ProcInfo& process) {
 
 MonitorStore::AdminKillOutcome MonitorStore::outcomeFromExitStatus(std::optional<int> status) {
     if (!status) return AdminKillOutcome::failed;
-    if (*status == 0) return AdminKillOutcome::killed;
+    // The helper's 2: the process had ended (or its pid passed on) when it looked.
+    if (*status == 0 || *status == 2) return AdminKillOutcome::killed;
     if (*status == 126) return AdminKillOutcome::cancelled;  // authentication dismissed
     return AdminKillOutcome::failed;
 }

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "views/LoginItem.h"
@@ -37,7 +38,8 @@ SettingsView::SettingsView(LoginItem& loginItem, std::function<void()> onOpenAbo
     setting->setSpacing(6);
     checkbox_ = new QCheckBox(QStringLiteral("Запускать при входе"));
     checkbox_->setFont(tk::font(13, tk::Weight::medium));
-    connect(checkbox_, &QCheckBox::clicked, this, [this](bool value) { setLaunchAtLogin(value); });
+    // Toggled, not clicked: a screen reader's toggle action changes the box without a click.
+    connect(checkbox_, &QCheckBox::toggled, this, [this](bool value) { setLaunchAtLogin(value); });
     setting->addWidget(checkbox_);
     auto* explanation = tk::makeLabel(
         QStringLiteral("Zorvik будет автоматически появляться в панели после входа в систему."),
@@ -104,7 +106,11 @@ void SettingsView::addSetting(QWidget* setting) {
 }
 
 void SettingsView::refresh() {
-    checkbox_->setChecked(launchAtLogin_);
+    {
+        // Showing the state is no request to change it.
+        const QSignalBlocker quiet(checkbox_);
+        checkbox_->setChecked(launchAtLogin_);
+    }
     errorLine_->setVisible(errorText_.has_value());
     if (errorText_) errorLine_->setText(*errorText_);
 }

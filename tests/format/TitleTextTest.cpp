@@ -76,6 +76,21 @@ TEST(TitleText, ControlCharactersAreLeftOut) {
               std::string::npos);
 }
 
+// An instance named on the command line arrives as bytes: what is not UTF-8 shows as U+FFFD,
+// so that markup and JSON stay valid.
+TEST(TitleText, BytesThatAreNotUTF8ShowAsReplacementCharacters) {
+    const std::vector<TitleRun> runs = {
+        {"we\xff\x62\xc3", TitleRunStyle::value, TitleColor::primary},  // \x62: "b"
+        {"  ", TitleRunStyle::separator, TitleColor::primary},
+        {"\xe2\x82 CPU", TitleRunStyle::label, TitleColor::secondary}};
+    EXPECT_EQ(formatTitle(runs, TitleFormat::plain), "we\uFFFDb\uFFFD  \uFFFD CPU");
+    EXPECT_NE(formatTitle(runs, TitleFormat::pango).find(">we\uFFFDb\uFFFD</span>"),
+              std::string::npos);
+    EXPECT_NE(
+        formatTitle(runs, TitleFormat::json).find("\"tooltip\":\"we\uFFFDb\uFFFD  \uFFFD CPU\""),
+        std::string::npos);
+}
+
 TEST(TitleText, RunsFromTheBusTakeTheirStyleFromTheRole) {
     const auto runs = composeStatusTitle(12, 80, 95, 63);
     std::vector<std::pair<std::string, std::string>> pairs;

@@ -2,6 +2,7 @@
 // helper, on real child processes of the test, and the administrator path's pkexec call.
 #include "platform/linux/ProcessKill.h"
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/TempTree.h"
 #include "platform/linux/LinuxHost.h"
@@ -177,19 +179,85 @@ TEST(KillHelper, RefusesAMismatchedStartTimeAndKillsTheRightProcess) {
     Sleeper child;
     ASSERT_GT(child.pid(), 0);
     const std::string pid = std::to_string(child.pid());
-    EXPECT_EQ(runHelper({pid, std::to_string(child.startTime() + 1), "sleeper"}), 2);
+    // A fork of this test program: named after its executable, as the list shows it.
+    const std::string name = std::filesystem::read_symlink("/proc/self/exe").filename();
+    EXPECT_EQ(runHelper({pid, std::to_string(child.startTime() + 1), name}), 2);
     EXPECT_TRUE(child.isAlive());
-    EXPECT_EQ(runHelper({pid, std::to_string(child.startTime()), "sleeper"}), 0);
+    EXPECT_EQ(runHelper({pid, std::to_string(child.startTime()), name}), 0);
     EXPECT_EQ(child.reap(), SIGKILL);
-    EXPECT_EQ(runHelper({pid, std::to_string(child.startTime())}), 2);  // gone
+    EXPECT_EQ(runHelper({pid, std::to_string(child.startTime()), name}), 2);  // gone
+}
+
+std::string commOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string comm;
+    std::getline(in, comm);
+    return comm;
+}
+
+// An ordinary user's sleep (the test's own user when that is not root).
+constexpr uid_t ordinaryUser = 65534;
+void sleepAsOrdinaryUser() {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(ordinaryUser) != 0 ||
+                             ::setuid(ordinaryUser) != 0))
+        return;
+    ::execl("/bin/sleep", "sleep", "1000", static_cast<char*>(nullptr));
+}
+
+// The helper as pkexec runs it for anyone, here started by an ordinary user: the name the
+// authentication dialog shows must be the process's own.
+TEST(KillHelper, SignalsOnlyTheProcessItsNameIsShownFor) {
+    testing::TempTree bin("/tmp");
+    std::filesystem::copy_file(ZORVIK_KILL_HELPER, bin.path("helper"));
+    std::filesystem::permissions(bin.path("helper"), std::filesystem::perms::owner_all |
+                                                         std::filesystem::perms::group_exec |
+                                                         std::filesystem::perms::others_exec);
+    std::filesystem::permissions(bin.root(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    auto runAsOrdinaryUser = [&](const std::vector<std::string>& arguments) {
+        if (::geteuid() != 0) return runHelper(arguments);
+        std::vector<std::string> all = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                        bin.path("helper")};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        LinuxHost host;
+        const auto result = host.runCommand("/usr/bin/setpriv", all, {}, 10s);
+        return result ? result->exitStatus : -1;
+    };
+    testing::ChildProcess sleeper(sleepAsOrdinaryUser);
+    ASSERT_GT(sleeper.pid(), 0);
+    // Until it has become sleep.
+    for (int i = 0; i < 200 && commOf(sleeper.pid()) != "sleep"; ++i)
+        std::this_thread::sleep_for(5ms);
+    const std::string pid = std::to_string(sleeper.pid());
+    const std::string start = std::to_string(testing::startTimeOf(sleeper.pid()));
+
+    const std::pair<std::string, int> refused[] = {
+        {"firefox", 5},
+        {"slee", 5},
+        {"sleep ", 5},
+        {"Sleep", 5},
+        {"sleep\n", 64},  // not printable
+        {"\xe2\x80\xaepeels", 64},
+        {"sleep\xff", 64},  // not UTF-8
+        {std::string(10 * 1024, 'x'), 64},
+        {"", 64},
+    };
+    for (const auto& [name, status] : refused) {
+        SCOPED_TRACE(name.substr(0, 20));
+        EXPECT_EQ(runAsOrdinaryUser({pid, start, name}), status);
+        EXPECT_TRUE(sleeper.isAlive());
+    }
+    EXPECT_EQ(runAsOrdinaryUser({pid, start, "sleep"}), 0);
+    EXPECT_EQ(sleeper.reap(), SIGKILL);
 }
 
 TEST(KillHelper, ReportsKilledOnlyWhenTheProcessEnded) {
     // A kernel thread runs on after root's SIGKILL: 4; anyone else may not signal it: 3.
     const auto thread = testing::lastingKernelThread();
     ASSERT_TRUE(thread) << "no kernel thread visible in /proc";
-    EXPECT_EQ(runHelper({std::to_string(thread->pid), std::to_string(thread->startTime)}),
-              ::geteuid() == 0 ? 4 : 3);
+    EXPECT_EQ(
+        runHelper({std::to_string(thread->pid), std::to_string(thread->startTime), thread->name}),
+        ::geteuid() == 0 ? 4 : 3);
     EXPECT_EQ(testing::startTimeOf(thread->pid), thread->startTime);
 }
 
@@ -201,6 +269,7 @@ TEST(KillHelper, RefusesMalformedArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {pid},
+        {pid, start},  // no name to check
         {pid, start, "name", "extra"},
         {"+" + pid, start},
         {" " + pid, start},

@@ -212,6 +212,12 @@ TEST(PrometheusReply, InstancesAreListedOnceInOrder) {
               (std::vector<std::string>{"a:9100", "b:9100"}));
     EXPECT_EQ(readInstancesReply(reply({})), std::vector<std::string>{});
     EXPECT_FALSE(readInstancesReply(number(1)));
+    // Names a terminal would act on, or that would print as two or as another, are left out.
+    EXPECT_EQ(readInstancesReply(reply({withInstance("\x1b]0;owned\x07"), withInstance("\x1b[2J"),
+                                        withInstance("a:9100\nb:9100"), withInstance("\t"),
+                                        withInstance("ev\u202elive:9100"), withInstance("\xc2\x9b"),
+                                        withInstance("\xff"), withInstance("хост-1:9100")})),
+              (std::vector<std::string>{"хост-1:9100"}));
 }
 
 TEST(PrometheusQuery, AsksForEveryFigureOfTheOneInstanceInOneExpression) {
@@ -255,6 +261,10 @@ TEST(PrometheusNames, CredentialsAreRemovedFromAnyURL) {
         {"http://u:p@ss@h:1?q=a@b", "http://h:1?q=a@b"},
         {"no address here: user:pw@host", "no address here: user:pw@host"},
         {"http://", "http://"},
+        // A password may hold what ends an address's host part.
+        {"http://u:a/b@h:9090/p", "http://h:9090/p"},
+        {"http://u:a#b?c@h", "http://h"},
+        {"http://u:12/3@h", "http://h"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(withoutCredentials(text), expected);
 }

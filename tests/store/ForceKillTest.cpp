@@ -179,6 +179,9 @@ TEST_F(ForceKill, PermissionRefusedTakesTheAdministratorPath) {
     };
     const Case cases[] = {
         {0, "«editor» завершён", false, true},
+        {2, "«editor» завершён", false, true},              // it had ended before the helper looked
+        {4, "Не удалось завершить «editor»", true, false},  // signalled, still running
+        {5, "Не удалось завершить «editor»", true, false},  // the helper saw another name
         {126, "Завершение отменено", true, false},
         {127, "Не удалось завершить «editor»", true, false},
         {1, "Не удалось завершить «editor»", true, false},

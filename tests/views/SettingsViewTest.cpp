@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -93,6 +95,22 @@ TEST_F(SettingsViewTest, TickingWithAWritableConfigRegistersAndUntickingRemoves)
     EXPECT_FALSE(view.checkbox()->isChecked());
     EXPECT_FALSE(QFile::exists(entry()));
     EXPECT_TRUE(view.errorLine()->isHidden());
+}
+
+// A screen reader ticks the box through its toggle action, which is no click.
+TEST_F(SettingsViewTest, TheAccessibleToggleActionRegistersAndRemoves) {
+    SettingsView view(loginItem_, {}, {});
+    view.show();
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(view.checkbox());
+    ASSERT_TRUE(box && box->actionInterface());
+    ASSERT_TRUE(
+        box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(view.checkbox()->isChecked());
+    EXPECT_TRUE(QFile::exists(entry()));
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(view.checkbox()->isChecked());
+    EXPECT_FALSE(QFile::exists(entry()));
 }
 
 TEST_F(SettingsViewTest, RefusedChangeShowsTheErrorAndTheSystemsStateUntilASuccess) {

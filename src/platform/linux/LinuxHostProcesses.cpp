@@ -197,30 +197,6 @@ std::optional<std::int32_t> pidFromName(const char* name) {
     return pid;
 }
 
-// A process name as the authentication dialog may show it: no control characters or
-// direction overrides that could make the dialog's text read differently, at most 64 bytes
-// (never cutting a character).
-std::string displayedName(std::string_view name) {
-    constexpr std::size_t limit = 64;
-    std::string shown;
-    for (std::size_t i = 0; i < name.size();) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        std::size_t length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-        length = std::min(length, name.size() - i);
-        std::string_view character = name.substr(i, length);
-        i += length;
-        // U+202A…U+202E and U+2066…U+2069 reorder the text around them.
-        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(character[k]); };
-        const bool directionControl = character.size() == 3 && byte(0) == 0xe2 &&
-                                      ((byte(1) == 0x80 && byte(2) >= 0xaa && byte(2) <= 0xae) ||
-                                       (byte(1) == 0x81 && byte(2) >= 0xa6 && byte(2) <= 0xa9));
-        if (c < 0x20 || c == 0x7f || directionControl) character = "?";
-        if (shown.size() + character.size() > limit) break;
-        shown += character;
-    }
-    return shown;
-}
-
 int exitStatusOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -484,11 +460,11 @@ std::optional<int> LinuxHost::runAdministratorKill(std::int32_t pid, std::uint64
                                                    const std::string& name) {
     // The pid is checked here too: a non-positive one would address groups.
     if (pid < 1 || administratorKill_.helper.empty()) return std::nullopt;
-    // The helper checks the start time itself after authentication; the name only shows in
-    // the authentication dialog.
+    // The helper checks the start time and the name itself after authentication; the name
+    // shows in the authentication dialog.
     const std::vector<std::string> arguments = {"--disable-internal-agent",
                                                 administratorKill_.helper, std::to_string(pid),
-                                                std::to_string(startTime), displayedName(name)};
+                                                std::to_string(startTime), promptName(name)};
     const auto child = spawn(administratorKill_.pkexec, arguments, environ, -1);
     if (!child) return std::nullopt;
     return waitForExit(*child);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <utility>
 
 namespace zorvik::platform {
 
@@ -37,9 +38,9 @@ class FileDescriptor final {
     int fd_;
 };
 
-// The start time of the process now holding `pid` in `procDirectory`; absent when there
-// is none (or its stat cannot be read).
-std::optional<std::uint64_t> currentStartTime(const std::string& procDirectory, std::int32_t pid) {
+// The text of `procDirectory`/PID/stat of the process now holding `pid`; absent when there
+// is none (or it cannot be read).
+std::optional<std::string> statText(const std::string& procDirectory, std::int32_t pid) {
     const std::string path = procDirectory + "/" + std::to_string(pid) + "/stat";
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return std::nullopt;
@@ -52,7 +53,22 @@ std::optional<std::uint64_t> currentStartTime(const std::string& procDirectory, 
         if (n == 0) break;
         length += static_cast<std::size_t>(n);
     }
-    return startTimeFromStat(std::string_view(buffer.data(), length));
+    return std::string(buffer.data(), length);
+}
+
+// The start time of the process now holding `pid` in `procDirectory`; absent when there
+// is none (or its stat cannot be read).
+std::optional<std::uint64_t> currentStartTime(const std::string& procDirectory, std::int32_t pid) {
+    const auto text = statText(procDirectory, pid);
+    return text ? startTimeFromStat(*text) : std::nullopt;
+}
+
+std::optional<std::string> executableLink(const std::string& procDirectory, std::int32_t pid) {
+    const std::string path = procDirectory + "/" + std::to_string(pid) + "/exe";
+    std::array<char, 4096> buffer;
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0 || static_cast<std::size_t>(n) == buffer.size()) return std::nullopt;
+    return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
 }  // namespace
@@ -83,15 +99,26 @@ namespace {
 
 // The kill itself; on success `pidfd` holds the signalled process.
 int signalProcessStartedAt(const std::string& procDirectory, std::int32_t pid,
-                           std::uint64_t startTime, FileDescriptor& pidfd) {
+                           std::uint64_t startTime, FileDescriptor& pidfd,
+                           const PinnedProcessCheck& check = {}) {
     // 0 and negative values would address process groups or every process.
     if (pid < 1) return EINVAL;
     pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (pidfd.get() < 0) return errno;
     // Read after the pidfd exists: a process with the expected start time held the pid
-    // both before the pidfd was opened and now, so the pidfd refers to it.
-    const auto current = currentStartTime(procDirectory, pid);
+    // both before the pidfd was opened and now, so the pidfd refers to it, and so does the
+    // link read in between.
+    PinnedProcess pinned;
+    if (check) pinned.executableLink = executableLink(procDirectory, pid);
+    const auto stat = statText(procDirectory, pid);
+    const auto current = stat ? startTimeFromStat(*stat) : std::nullopt;
     if (!current || *current != startTime) return ESRCH;
+    if (check) {
+        auto comm = commFromStat(*stat);
+        if (!comm) return ESRCH;
+        pinned.comm = std::move(*comm);
+        if (!check(pinned)) return ECANCELED;
+    }
     if (::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0) != 0) return errno;
     return 0;
 }
@@ -119,9 +146,10 @@ int killProcessStartedAt(const std::string& procDirectory, std::int32_t pid,
 }
 
 int killProcessStartedAtAndWait(const std::string& procDirectory, std::int32_t pid,
-                                std::uint64_t startTime, std::chrono::milliseconds wait) {
+                                std::uint64_t startTime, std::chrono::milliseconds wait,
+                                const PinnedProcessCheck& check) {
     FileDescriptor pidfd(-1);
-    if (const int error = signalProcessStartedAt(procDirectory, pid, startTime, pidfd))
+    if (const int error = signalProcessStartedAt(procDirectory, pid, startTime, pidfd, check))
         return error;
     return exitedWithin(pidfd, wait) ? 0 : ETIMEDOUT;
 }
@@ -134,6 +162,59 @@ bool processHasEnded(const std::string& procDirectory, std::int32_t pid, std::ui
     const auto current = currentStartTime(procDirectory, pid);
     if (!current || *current != startTime) return true;
     return exitedWithin(pidfd, std::chrono::milliseconds(0));
+}
+
+std::optional<std::string> commFromStat(std::string_view text) {
+    const auto open = text.find('(');
+    const auto close = text.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
+    return std::string(text.substr(open + 1, close - open - 1));
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of `text` and its code point;
+// length 0 for a byte that starts none.
+std::pair<std::size_t, char32_t> utf8Character(std::string_view text) {
+    const auto byte = [&text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {1, lead};
+    const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                               : lead >= 0xe0 && lead <= 0xef ? 3
+                               : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                              : 0;
+    if (length == 0 || length > text.size()) return {0, 0};
+    char32_t point = lead & (0x7f >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xc0) != 0x80) return {0, 0};
+        point = (point << 6) | (byte(k) & 0x3f);
+    }
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (point < least || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return {0, 0};
+    return {length, point};
+}
+
+// Controls, and the marks and embeddings that reorder the text around them.
+bool unfitForPrompt(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+           c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string promptName(std::string_view name) {
+    std::string shown;
+    while (!name.empty()) {
+        const auto [length, point] = utf8Character(name);
+        std::string_view character = length == 0 ? name.substr(0, 1) : name.substr(0, length);
+        name.remove_prefix(character.size());
+        if (length == 0 || unfitForPrompt(point)) character = "?";
+        if (shown.size() + character.size() > promptNameBytes) break;
+        shown += character;
+    }
+    return shown;
 }
 
 }  // namespace zorvik::platform

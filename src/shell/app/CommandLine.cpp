@@ -68,7 +68,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 name = argument.substr(9);
             }
             const auto format = titleFormatNamed(name);
-            if (!format) return invalid("Неизвестный формат «" + name + "»: plain, pango или json");
+            if (!format)
+                return invalid("Неизвестный формат «" + prometheus::withoutCredentials(name) +
+                               "»: plain, pango или json");
             line.format = *format;
             formatGiven = true;
         } else {

@@ -185,24 +185,31 @@ int runListCommand(int argc, char** argv, const CommandLine& line) {
     PrometheusClient client(QUrl(QString::fromStdString(line.prometheus)),
                             PrometheusClient::tokenFromEnvironment());
     int status = 1;
-    client.query(prometheus::instancesQuery(), [&](PrometheusClient::Result result, int http) {
-        std::string problem;
-        if (const auto* failure = std::get_if<prometheus::Failure>(&result)) {
-            problem = prometheus::failureText(*failure, http);
-        } else if (const auto names = prometheus::readInstancesReply(std::get<JsonValue>(result))) {
-            for (const auto& name : *names) std::fputs((name + "\n").c_str(), stdout);
-            status = 0;
-        } else {
-            problem = prometheus::failureText(prometheus::Failure::notJson);
-        }
-        if (!problem.empty()) {
-            std::fputs(("zorvik: " + prometheus::withoutCredentials(problem) + "\n").c_str(),
-                       stderr);
-        }
-        QCoreApplication::quit();
-    });
+    client.query(
+        prometheus::instancesQuery(),
+        [&](PrometheusClient::Result result, int http) {
+            std::string problem;
+            if (const auto* failure = std::get_if<prometheus::Failure>(&result)) {
+                problem = prometheus::failureText(*failure, http);
+            } else if (const auto names =
+                           prometheus::readInstancesReply(std::get<JsonValue>(result))) {
+                for (const auto& name : *names) std::fputs((name + "\n").c_str(), stdout);
+                status = 0;
+            } else {
+                problem = prometheus::failureText(prometheus::Failure::notJson);
+            }
+            if (!problem.empty()) {
+                std::fputs(("zorvik: " + prometheus::withoutCredentials(problem) + "\n").c_str(),
+                           stderr);
+            }
+            QCoreApplication::quit();
+        },
+        PrometheusClient::listReplyLimit);
     QCoreApplication::exec();
-    return status;
+    // The answer is out: a connection cut off mid-stream can hold up the network's teardown
+    // for seconds, so exit without it, as the title command does.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 }  // namespace zorvik

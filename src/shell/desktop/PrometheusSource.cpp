@@ -6,8 +6,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
+#include <memory>
+
+#include "platform/linux/Allocator.h"
 
 namespace zorvik {
 
@@ -63,10 +67,23 @@ prometheus::Failure failureOf(QNetworkReply::NetworkError error) {
     }
 }
 
+// What one request has received so far, and why it was cut off, if it was.
+struct Exchange {
+    QByteArray body;
+    bool tooLarge = false;
+    bool timedOut = false;
+};
+
+// Freed memory of a reply at least this large is given back to the system at once.
+constexpr qsizetype largeReplyBytes = 256 * 1024;
+
 }  // namespace
 
 PrometheusClient::PrometheusClient(const QUrl& server, QByteArray token, QObject* parent)
-    : QObject(parent), endpoint_(server) {
+    : QObject(parent), decoderContext_(new QObject), endpoint_(server) {
+    decoderContext_->moveToThread(&decoder_);
+    connect(&decoder_, &QThread::finished, decoderContext_, &QObject::deleteLater);
+    decoder_.start(QThread::LowPriority);
     if (!token.isEmpty()) {
         authorization_ = "Bearer " + token;
     } else if (!server.userName().isEmpty()) {
@@ -83,8 +100,17 @@ PrometheusClient::PrometheusClient(const QUrl& server, QByteArray token, QObject
     endpoint_.setFragment(QString());
 }
 
+PrometheusClient::~PrometheusClient() {
+    // A decoding under way finishes first; replies it would post are dropped with this object.
+    decoder_.quit();
+    decoder_.wait();
+}
+
 QByteArray PrometheusClient::tokenFromEnvironment() {
-    return qgetenv("ZORVIK_PROMETHEUS_TOKEN").trimmed();
+    QByteArray token = qgetenv("ZORVIK_PROMETHEUS_TOKEN").trimmed();
+    // Read once: no program Zorvik starts later inherits it.
+    qunsetenv("ZORVIK_PROMETHEUS_TOKEN");
+    return token;
 }
 
 QString PrometheusClient::shownAddress() const {
@@ -102,12 +128,11 @@ JsonValue PrometheusClient::decoded(const QByteArray& body, bool* ok) {
     return fromQt(document.array());
 }
 
-void PrometheusClient::query(const std::string& expression, Done done) {
+void PrometheusClient::query(const std::string& expression, Done done, qint64 replyLimit) {
     QNetworkRequest request(endpoint_);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded"));
     if (!authorization_.isEmpty()) request.setRawHeader("Authorization", authorization_);
-    request.setTransferTimeout(static_cast<int>(timeLimit.count()));
     // Credentials go to the server named, never on to wherever it redirects.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -119,23 +144,95 @@ void PrometheusClient::query(const std::string& expression, Done done) {
         lastExpression_ = expression;
     }
     QNetworkReply* reply = network_.post(request, lastBody_);
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 401 || status == 403) return done(prometheus::Failure::denied, status);
-        // Prometheus explains a refused query in JSON with a 4xx or 5xx status.
-        if (status != 0 && status != 200 && status != 400 && status != 422 && status != 503)
-            return done(prometheus::Failure::httpError, status);
-        if (status == 0 && reply->error() != QNetworkReply::NoError)
-            return done(failureOf(reply->error()), status);
-        bool ok = false;
-        JsonValue value = decoded(reply->readAll(), &ok);
-        if (!ok) {
-            if (status != 200) return done(prometheus::Failure::httpError, status);
-            return done(prometheus::Failure::notJson, status);
-        }
-        done(std::move(value), status);
+    auto exchange = std::make_shared<Exchange>();
+
+    // The limit counts from the start: a server that sends a byte now and then does not
+    // keep the request alive.
+    auto* clock = new QTimer(reply);
+    clock->setSingleShot(true);
+    connect(clock, &QTimer::timeout, reply, [reply, exchange] {
+        exchange->timedOut = true;
+        reply->abort();
     });
+    clock->start(timeLimit);
+
+    auto tooLarge = [reply, exchange] {
+        exchange->tooLarge = true;
+        exchange->body.clear();
+        exchange->body.squeeze();
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, replyLimit, tooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > replyLimit) tooLarge();
+    });
+    // A stream of data can hold the timer back: every piece read looks at the time too.
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    connect(reply, &QIODevice::readyRead, reply, [reply, exchange, replyLimit, tooLarge, deadline] {
+        if (exchange->tooLarge || exchange->timedOut) return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            exchange->timedOut = true;
+            reply->abort();
+            return;
+        }
+        const qint64 wanted =
+            std::min(reply->bytesAvailable(), replyLimit + 1 - exchange->body.size());
+        exchange->body += reply->read(wanted);
+        if (exchange->body.size() > replyLimit) tooLarge();
+    });
+
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [this, reply, exchange, done = std::move(done)]() mutable {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (exchange->tooLarge) return done(prometheus::Failure::tooLarge, status);
+            if (exchange->timedOut) return done(prometheus::Failure::timedOut, status);
+            if (status == 401 || status == 403) return done(prometheus::Failure::denied, status);
+            // Prometheus explains a refused query in JSON with a 4xx or 5xx status.
+            if (status != 0 && status != 200 && status != 400 && status != 422 && status != 503)
+                return done(prometheus::Failure::httpError, status);
+            // Errors below the proxy's are the connection's own: before the headers they
+            // say why nothing came; after them, the reply was cut off and is no answer.
+            const QNetworkReply::NetworkError error = reply->error();
+            if (error != QNetworkReply::NoError &&
+                error < QNetworkReply::ProxyConnectionRefusedError) {
+                return done(status == 0 ? failureOf(error) : prometheus::Failure::timedOut, status);
+            }
+            if (status == 0 && error != QNetworkReply::NoError)
+                return done(failureOf(error), status);
+            decodeAndDeliver(std::move(exchange->body), status, std::move(done));
+        });
+}
+
+void PrometheusClient::decodeAndDeliver(QByteArray body, int status, Done done) {
+    QMetaObject::invokeMethod(
+        decoderContext_,
+        [client = this, body = std::move(body), status, done = std::move(done)]() mutable {
+            const bool large = body.size() >= largeReplyBytes;
+            bool ok = false;
+            auto value = std::make_shared<JsonValue>(decoded(body, &ok));
+            body = QByteArray();
+            // Back on the client's thread; the client waits for this thread before it goes,
+            // so it is still there to post to.
+            QMetaObject::invokeMethod(
+                client,
+                [value, ok, large, status, done = std::move(done)] {
+                    if (!ok) {
+                        done(status != 200 ? prometheus::Failure::httpError
+                                           : prometheus::Failure::notJson,
+                             status);
+                    } else {
+                        done(std::move(*value), status);
+                    }
+                    if (large) {
+                        *value = JsonValue();
+                        platform::returnFreePagesToTheSystem();
+                    }
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 PrometheusSource::PrometheusSource(PrometheusClient& client, std::string instance, Clock clock,

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
+#include <QThread>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -18,20 +19,29 @@
 namespace zorvik {
 
 // A Prometheus server's HTTP API as Zorvik asks it: instant queries with the URL's credentials
-// or a bearer token, asynchronous, each within a time limit. Replies come back decoded.
+// or a bearer token, asynchronous. Each request ends within a time limit counted from its
+// start, whatever trickles in meanwhile, and its reply is read only up to a size limit.
+// Replies are decoded on a thread of the client's own, so that a large one never holds up the
+// thread that asked.
 class PrometheusClient final : public QObject {
     Q_OBJECT
   public:
     static constexpr std::chrono::milliseconds timeLimit{3000};
+    // The figures' reply is about 2 KB; the instances' a few dozen bytes per instance.
+    static constexpr qint64 figuresReplyLimit = qint64{1} << 20;
+    static constexpr qint64 listReplyLimit = qint64{8} << 20;
     using Result = std::variant<JsonValue, prometheus::Failure>;
     using Done = std::function<void(Result result, int httpStatus)>;
 
     // `server`: the server's address, "https://user:password@host:9090/prefix" (credentials
     // optional). `token`: a bearer token, or empty; it wins over the URL's credentials.
     PrometheusClient(const QUrl& server, QByteArray token, QObject* parent = nullptr);
+    ~PrometheusClient() override;
 
-    // Sends one instant query; `done` is called once, on this thread.
-    void query(const std::string& expression, Done done);
+    // Sends one instant query; `done` is called once, on this thread, at the latest a little
+    // after timeLimit. A reply announced or grown larger than `replyLimit` bytes is cut off
+    // and reported as too large.
+    void query(const std::string& expression, Done done, qint64 replyLimit = figuresReplyLimit);
 
     // The server's address without its credentials, as it may be shown.
     QString shownAddress() const;
@@ -43,7 +53,11 @@ class PrometheusClient final : public QObject {
     static JsonValue decoded(const QByteArray& body, bool* ok);
 
   private:
+    void decodeAndDeliver(QByteArray body, int status, Done done);
+
     QNetworkAccessManager network_;
+    QThread decoder_;
+    QObject* decoderContext_;  // lives on decoder_
     QUrl endpoint_;
     QByteArray authorization_;
     std::string lastExpression_;

@@ -1,6 +1,7 @@
 #include "shell/item/MenuExporter.h"
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusError>
 #include <QKeySequence>
 #include <QTimer>
 
@@ -50,7 +51,14 @@ class MenuAdaptor final : public QDBusAbstractAdaptor {
         return result;
     }
     QDBusVariant GetProperty(int id, const QString& name) {
-        return QDBusVariant(menu_->properties(id, {name}).value(name));
+        const QVariantMap found =
+            menu_->hasItem(id) ? menu_->properties(id, {name}) : QVariantMap();
+        if (!found.contains(name)) {
+            // An empty variant cannot be sent: the caller would wait for its time limit.
+            menu_->refuseCall(QStringLiteral("No property \"%1\" on item %2").arg(name).arg(id));
+            return QDBusVariant(QVariant(0));
+        }
+        return QDBusVariant(found.value(name));
     }
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
         menu_->event(id, eventId);
@@ -165,6 +173,10 @@ void MenuExporter::event(int id, const QString& eventId) {
     if (!command) return;
     // Answer the bus call first; the command may open windows or quit.
     QTimer::singleShot(0, this, [this, c = *command] { emit commandChosen(c); });
+}
+
+void MenuExporter::refuseCall(const QString& message) {
+    if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, message);
 }
 
 }  // namespace zorvik

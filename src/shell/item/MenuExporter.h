@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@ namespace zorvik {
 
 // The exported menu object (com.canonical.dbusmenu): the context menu's entries, ids 1 to 4
 // in order under the root 0. A "clicked" event chooses the entry's command.
-class MenuExporter final : public QObject {
+class MenuExporter final : public QObject, protected QDBusContext {
     Q_OBJECT
   public:
     static constexpr int panelEntryId = 5;
@@ -26,6 +27,8 @@ class MenuExporter final : public QObject {
     QVariantMap properties(int id, const QStringList& names) const;
     bool hasItem(int id) const;
     void event(int id, const QString& eventId);
+    // Answers the bus call being handled with an invalid-arguments error instead of a reply.
+    void refuseCall(const QString& message);
 
   signals:
     void commandChosen(zorvik::StatusItem::Command command);

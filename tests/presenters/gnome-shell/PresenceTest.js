@@ -182,6 +182,9 @@ const cases = [
     ['runs of three strings', new GLib.Variant('(a(sss))', [[['a', 'primary', 'x']]]), null],
     ['one more argument', new GLib.Variant('(a(ss)s)', [[['a', 'primary']], 'x']), null],
     ['the runs unwrapped', new GLib.Variant('a(ss)', [['a', 'primary']]), null],
+    ['a run with a line break', title([['CPU\n', 'secondary'], ['12%', 'primary']]), 1],
+    ['runs with controls', title([['\x1b[2J', 'primary'], ['1\u0085', 'red'], ['\x7f', 'red'],
+        ['\u202e%21', 'primary'], ['\u2028', 'primary'], ['12%', 'primary']]), 1],
     ['no value', null, null],
     ['a plain string', 'CPU', null],
 ];

@@ -53,6 +53,19 @@ TEST(CommandLine, UnknownOptionPointsToTheHelp) {
               "Неизвестный параметр «--bogus». Справка: zorvik --help");
 }
 
+TEST(CommandLine, ErrorsNeverRepeatAPassword) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--title", "--format", "http://u:secret@h"},
+         "Неизвестный формат «http://h»: plain, pango или json"},
+        {{"--title", "--format=https://u:se/cr#et@h:9090"},
+         "Неизвестный формат «https://h:9090»: plain, pango или json"},
+        {{"--prometheus=http://u:se/cret@h", "--bogus=http://u:se#cret@h"},
+         "Неизвестный параметр «--bogus=http://h». Справка: zorvik --help"},
+    };
+    for (const auto& [arguments, error] : cases)
+        EXPECT_EQ(parseCommandLine(arguments).error, error);
+}
+
 TEST(CommandLine, HelpNamesEveryOptionTheFilesAndTheGnomeExtension) {
     const std::string help = helpText();
     for (const char* part : {"--title", "--follow", "--format", "--help", "-h,", "--version",

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 namespace zorvik {
 namespace {
@@ -44,6 +46,14 @@ TEST(PrometheusSource, ARefusedServerGivesDashesAndPausesThatGrowToThirtySeconds
     const MachineFigures& last = delivered.back();
     EXPECT_FALSE(last.cpu || last.memory || last.volume || last.disk || last.gpu);
     EXPECT_EQ(last.problem, "Prometheus недоступен: соединение отклонено");
+}
+
+TEST(PrometheusSource, TheTokenLeavesTheEnvironmentOnceRead) {
+    // Read once, and no program started later inherits it.
+    qputenv("ZORVIK_PROMETHEUS_TOKEN", " tok3n\n");
+    EXPECT_EQ(PrometheusClient::tokenFromEnvironment(), "tok3n");
+    EXPECT_EQ(std::getenv("ZORVIK_PROMETHEUS_TOKEN"), nullptr);
+    EXPECT_EQ(PrometheusClient::tokenFromEnvironment(), "");
 }
 
 // Answers every request with `body` and records what it was sent.
@@ -147,6 +157,127 @@ TEST(PrometheusSource, AServerThatNeverAnswersRunsOutOfTime) {
     source.read([&](MachineFigures f) { figures = std::move(f); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return figures.has_value(); }, 8000));
     EXPECT_EQ(figures->problem, "Prometheus недоступен: нет ответа");
+}
+
+// A server that answers every request the way one behaviour says, after reading it.
+class HostileServer final : public QObject {
+  public:
+    enum class Behaviour {
+        announcesTenGigabytes,  // a Content-Length no reply of ours may have
+        streamsWithoutEnd,      // no length, and data for as long as anyone reads
+        tricklesAByteASecond,   // a reply that would be short, one byte a second
+        stallsAfterHeaders,     // headers, then nothing
+        cutsOffTheBody,         // part of the announced body, then the connection closes
+    };
+
+    explicit HostileServer(Behaviour behaviour) : behaviour_(behaviour) {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = server_.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                request_ += socket->readAll();
+                if (request_.contains("\r\n\r\nquery=") && !answered_) answer(socket);
+            });
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+  private:
+    void answer(QTcpSocket* socket) {
+        answered_ = true;
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        switch (behaviour_) {
+            case Behaviour::announcesTenGigabytes:
+                socket->write(head + "Content-Length: 10737418240\r\n\r\n");
+                socket->write(QByteArray(64 * 1024, ' '));
+                break;
+            case Behaviour::streamsWithoutEnd: {
+                socket->write(head + "Connection: close\r\n\r\n[");
+                auto* pump = new QTimer(socket);
+                connect(pump, &QTimer::timeout, socket, [socket] {
+                    if (socket->bytesToWrite() < 1024 * 1024)
+                        socket->write(QByteArray(256 * 1024, ' '));
+                });
+                pump->start(5);
+                break;
+            }
+            case Behaviour::tricklesAByteASecond: {
+                socket->write(head + "Content-Length: 64\r\n\r\n{");
+                auto* drip = new QTimer(socket);
+                connect(drip, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                drip->start(1000);
+                break;
+            }
+            case Behaviour::stallsAfterHeaders:
+                socket->write(head + "Content-Length: 1000\r\n\r\n");
+                break;
+            case Behaviour::cutsOffTheBody:
+                socket->write(head + "Content-Length: 1000\r\n\r\n{\"status\":\"success\",");
+                socket->disconnectFromHost();
+                break;
+        }
+    }
+
+    Behaviour behaviour_;
+    QTcpServer server_;
+    QByteArray request_;
+    bool answered_ = false;
+};
+
+TEST(PrometheusSource, AHostileOrSlowServerGivesDashesAndItsLineWithinFourSeconds) {
+    using Behaviour = HostileServer::Behaviour;
+    const std::pair<Behaviour, std::string> cases[] = {
+        {Behaviour::announcesTenGigabytes, "Prometheus прислал слишком большой ответ"},
+        {Behaviour::streamsWithoutEnd, "Prometheus прислал слишком большой ответ"},
+        {Behaviour::tricklesAByteASecond, "Prometheus недоступен: нет ответа"},
+        {Behaviour::stallsAfterHeaders, "Prometheus недоступен: нет ответа"},
+        {Behaviour::cutsOffTheBody, "Prometheus недоступен: нет ответа"},
+    };
+    for (const auto& [behaviour, line] : cases) {
+        SCOPED_TRACE(line + " (case " + std::to_string(static_cast<int>(behaviour)) + ")");
+        HostileServer server(behaviour);
+        PrometheusClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())), {});
+        PrometheusSource source(client, "web1:9100");
+        std::optional<MachineFigures> figures;
+        QElapsedTimer clock;
+        clock.start();
+        source.read([&](MachineFigures f) { figures = std::move(f); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figures.has_value(); }, 4000));
+        EXPECT_LT(clock.elapsed(), 4000);
+        EXPECT_EQ(figures->problem, line);
+        EXPECT_FALSE(figures->cpu || figures->gpu || figures->memory || figures->volume ||
+                     figures->disk);
+        EXPECT_EQ(source.pause(), 1000ms);  // backs off as from a refused connection
+    }
+}
+
+TEST(PrometheusSource, AReplyIsReadUpToItsLimitOnly) {
+    // A valid reply of 2 MB: too large for the figures, well within the instances' limit.
+    QByteArray samples;
+    while (samples.size() < 2'000'000)
+        samples += R"({"metric":{"instance":"web1:9100"},"value":[1,"1"]},)";
+    samples.chop(1);
+    TinyServer server(http(
+        200, R"({"status":"success","data":{"resultType":"vector","result":[)" + samples + "]}}"));
+    PrometheusClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())), {});
+    for (const qint64 limit :
+         {PrometheusClient::figuresReplyLimit, PrometheusClient::listReplyLimit}) {
+        std::optional<PrometheusClient::Result> result;
+        client.query(
+            "q", [&](PrometheusClient::Result r, int) { result = std::move(r); }, limit);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 4000));
+        if (limit == PrometheusClient::figuresReplyLimit) {
+            const auto* failure = std::get_if<prometheus::Failure>(&*result);
+            ASSERT_NE(failure, nullptr);
+            EXPECT_EQ(*failure, prometheus::Failure::tooLarge);
+        } else {
+            const auto* value = std::get_if<JsonValue>(&*result);
+            ASSERT_NE(value, nullptr);
+            const auto names = prometheus::readInstancesReply(*value);
+            ASSERT_TRUE(names);
+            EXPECT_EQ(*names, std::vector<std::string>{"web1:9100"});
+        }
+    }
 }
 
 }  // namespace

@@ -550,6 +550,15 @@ TEST_F(NotifierItemTest, AnswersEveryMethodAsTheHostsCallIt) {
     ASSERT_EQ(reply.arguments().size(), 1);
     EXPECT_EQ(reply.arguments().first().value<QDBusVariant>().variant().toString(),
               QStringLiteral("О Zorvik"));
+    // An unknown property or item: an error at once, not a call left to its time limit.
+    for (const auto& [id, name] : {std::pair{2, "no-such-property"}, std::pair{42, "label"}}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            item_->serviceName(), NotifierItem::menuPath, dbusmenu, QStringLiteral("GetProperty"));
+        message.setArguments({id, QString::fromLatin1(name)});
+        QDBusPendingCall pending = hostBus_->asyncCall(message, 25000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, waitMs)) << name;
+        EXPECT_EQ(pending.error().type(), QDBusError::InvalidArgs) << name;
+    }
 
     call(NotifierItem::itemPath, sni, QStringLiteral("Activate"), {800, 12});
     call(NotifierItem::itemPath, sni, QStringLiteral("SecondaryActivate"), {801, 12});
