@@ -277,6 +277,9 @@ void PanelView::showEvent(QShowEvent* event) {
     processList_->startAtTop();
     // The panel takes the keyboard at once: the list, so the arrows reach the rows.
     processList_->list()->setFocus(Qt::OtherFocusReason);
+    // A popup takes the focus only after this event; the row is announced once it has.
+    QMetaObject::invokeMethod(processList_, &ProcessListView::announceSelectedRow,
+                              Qt::QueuedConnection);
 }
 
 void PanelView::resizeEvent(QResizeEvent* event) {

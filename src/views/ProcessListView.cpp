@@ -484,13 +484,8 @@ bool ProcessListView::eventFilter(QObject* watched, QEvent* event) {
                 updateSelection();
                 // Qt announces the list itself after this event: the row is announced again
                 // after that, so that a screen reader lands on the row.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        if (ProcessRow* row = selectedRow(); row && canvas_->hasFocus())
-                            row->announceFocus();
-                    },
-                    Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &ProcessListView::announceSelectedRow,
+                                          Qt::QueuedConnection);
                 break;
             case QEvent::FocusOut:
                 updateSelection();
@@ -558,6 +553,14 @@ bool ProcessListView::bringIntoView(ProcessRow* row) {
     const bool shown = isRowInView(row->process().pid);
     if (!shown) scrollArea_->ensureWidgetVisible(row, 0, 0);
     return shown;
+}
+
+void ProcessListView::announceSelectedRow() {
+    if (ProcessRow* row = selectedRow(); row && canvas_->hasFocus()) {
+        updateSelection();
+        row->update();
+        row->announceFocus();
+    }
 }
 
 void ProcessListView::startAtTop() {

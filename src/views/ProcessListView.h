@@ -77,6 +77,8 @@ class ProcessListView final : public QWidget {
     bool isRowInView(std::int32_t pid) const;
     // The list scrolled to its top with the first row selected: how every opening starts.
     void startAtTop();
+    // Tells screen readers again that the selected row has the focus, while the list has it.
+    void announceSelectedRow();
 
   protected:
     void showEvent(QShowEvent* event) override;

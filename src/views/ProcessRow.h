@@ -52,8 +52,11 @@ class ProcessRow final : public QWidget {
     // the focus is shown (drawn as a ring of the accent colour).
     void setSelected(bool selected, bool focused, bool ring);
     bool isSelected() const { return selected_; }
-    bool hasListFocus() const { return selected_ && focused_; }
-    bool showsFocusRing() const { return selected_ && focused_ && ring_; }
+    // Read from the list itself: whatever order Qt's focus events came in (a popup opened by a
+    // click sends them otherwise than a window), the row holds the focus exactly while it is
+    // selected and the list has the focus.
+    bool hasListFocus() const { return selected_ && parentWidget() && parentWidget()->hasFocus(); }
+    bool showsFocusRing() const { return hasListFocus() && ring_; }
     // Tells screen readers that the row has the focus (while it has it).
     void announceFocus();
 

@@ -190,6 +190,7 @@ sleep 0.5
 sg=($(geometry "$(strip_window)"))
 tree focus-on-click $((sg[0] + sg[2] / 2)) $((sg[1] + sg[3] / 2))
 id="$(e2e_wait 10 panel_window && panel_window)" || fail "a click on the strip did not open the panel"
+note "opened by a click: $(tree focused)"
 tree stable-name 10
 pg=($(geometry "$id"))
 xdotool mousemove $((pg[0] + 200)) $((pg[1] + 420))

@@ -130,7 +130,8 @@ def cmd_dump(app):
 def cmd_panel(app):
     frame = wait_for("the panel's window", lambda: panel_frame(app))
     print(f"window: {describe(frame)}")
-    if role(frame) != "window":
+    # Qt gives its windows AT-SPI's role "frame", as every top-level window of an application.
+    if role(frame) not in ("frame", "window"):
         fail(f"the panel's root is a {role(frame)}, not a window")
     nodes = [n for n, _ in walk(frame)]
     names = [n.name for n in nodes]
@@ -255,7 +256,7 @@ def cmd_focus_on_click(app, x, y):
         return False
 
     pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
-    GLib.timeout_add(300, click)
+    GLib.timeout_add(1000, click)
     GLib.timeout_add(4000, stop)
     pyatspi.Registry.start()
     for event in events:
