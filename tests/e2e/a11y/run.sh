@@ -186,7 +186,11 @@ note "Escape closed the panel"
 
 # ---- 4. A click, the wheel, the next opening -------------------------------------------
 echo "click and wheel"
-sleep 0.5
+# The busiest by memory: a process of the test's own, so the first row stays while others
+# come and go.
+ln -sf /usr/bin/python3 "$work/zvictimc"
+e2e_start zvictimc "$work/zvictimc" -c 'import time; x = b"z" * 2500000000; time.sleep(600)'
+sleep 4
 sg=($(geometry "$(strip_window)"))
 tree focus-on-click $((sg[0] + sg[2] / 2)) $((sg[1] + sg[3] / 2))
 id="$(e2e_wait 10 panel_window && panel_window)" || fail "a click on the strip did not open the panel"
@@ -196,6 +200,7 @@ pg=($(geometry "$id"))
 xdotool mousemove $((pg[0] + 200)) $((pg[1] + 420))
 xdotool click --repeat 6 --delay 50 5
 sleep 0.5
+tree in-view no
 xdotool key Delete
 sleep 0.5
 tree in-view

@@ -11,7 +11,7 @@ fails. Commands:
   sort NAME                 presses the sort chip NAME by its action
   focus-on-click X Y        clicks at X,Y (xdotool) and waits for the focus event of a row
   stable-name SECONDS       the focused row's name, unchanged for SECONDS of scans
-  in-view                   the focused row lies inside its list's extents
+  in-view [no]              the focused row lies inside the list's view (or, with "no", not)
   at-top                    the focused row is the list's first, at the list's top
   regions                   the screen rectangles of the rows' PID lines and the tiles' details
 """
@@ -280,20 +280,36 @@ def cmd_stable_name(app, seconds):
         fail(f"the focused row's name changed {len(names) - 1} times")
 
 
-def cmd_in_view(app):
+def view_of(listed):
+    """The extents of the part of the list on screen: the first ancestor of the (scrolled, tall)
+    list that is shorter than it."""
+    _, _, _, lh = extents(listed)
+    node = listed.parent
+    while node is not None:
+        box = extents(node)
+        if box[3] < lh:
+            return box
+        node = node.parent
+    return extents(listed)
+
+
+def cmd_in_view(app, expected="yes"):
     row = wait_for("the focused row", lambda: focused_row(app))
     x, y, w, h = extents(row)
-    lx, ly, lw, lh = extents(row.parent)
-    print(f"{describe(row)} at {x},{y} {w}x{h}; list at {lx},{ly} {lw}x{lh}")
-    if y < ly or y + h > ly + lh:
+    vx, vy, vw, vh = view_of(row.parent)
+    inside = vy <= y and y + h <= vy + vh
+    print(f"{describe(row)} at {x},{y} {w}x{h}; the list shows {vx},{vy} {vw}x{vh}")
+    if expected == "yes" and not inside:
         fail("the focused row is outside the list's view")
+    if expected == "no" and inside:
+        fail("the focused row is still in the list's view")
 
 
 def cmd_at_top(app):
     row = wait_for("the focused row", lambda: focused_row(app))
     listed = [row.parent.getChildAtIndex(i) for i in range(row.parent.childCount)]
     _, y, _, _ = extents(row)
-    _, ly, _, _ = extents(row.parent)
+    _, ly, _, _ = view_of(row.parent)
     print(f"{describe(row)}: index {row.getIndexInParent()}, {y - ly} px below the list's top")
     if listed and listed[0].name != row.name:
         fail("the focused row is not the list's first")
@@ -304,7 +320,7 @@ def cmd_at_top(app):
 def cmd_regions(app):
     frame = wait_for("the panel's window", lambda: panel_frame(app))
     nodes = [n for n, _ in walk(frame)]
-    _, ly, _, lh = extents(rows(frame)[0].parent)
+    _, ly, _, lh = view_of(rows(frame)[0].parent)
     for row in rows(frame):
         x, y, w, h = extents(row)
         if y >= ly and y + h <= ly + lh:  # the row's PID line: under its name, right of the icon
