@@ -3,7 +3,8 @@
 //
 //   ui_screenshots OUTDIR          the title on dark and light panels, the title strip,
 //                                  settings, about and the open panel
-//   ui_screenshots OUTDIR panel    only the open panel
+//   ui_screenshots OUTDIR panel    only the open panel (light, with a toast, dark, and both
+//                                  in high contrast)
 //
 // The panel is shown with a real store on this machine's host, after a few seconds of
 // ticks and process scans.
@@ -108,7 +109,20 @@ int main(int argc, char** argv) {
         store->showMessage("«ps» завершён", false);
         QTimer::singleShot(600, &app, [&] {
             ok &= save(popover.grab().toImage(), dir, "panel-toast.png");
-            app.quit();
+            // The dark look, then both looks in high contrast (the toast still shown).
+            tk::applyLook(tk::Look::dark);
+            QTimer::singleShot(300, &app, [&] {
+                ok &= save(popover.grab().toImage(), dir, "panel-dark.png");
+                tk::applyContrast(tk::Contrast::high);
+                QTimer::singleShot(300, &app, [&] {
+                    ok &= save(popover.grab().toImage(), dir, "panel-high-contrast-dark.png");
+                    tk::applyLook(tk::Look::light);
+                    QTimer::singleShot(300, &app, [&] {
+                        ok &= save(popover.grab().toImage(), dir, "panel-high-contrast.png");
+                        app.quit();
+                    });
+                });
+            });
         });
     });
     QApplication::exec();

@@ -135,4 +135,10 @@ AboutView::AboutView(std::function<void()> onOpenSettings, std::function<void()>
     root->addWidget(buttons);
 }
 
+void AboutView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window opens with the focus on its default answer, as a reader announces it.
+    closeButton_->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace zorvik

@@ -38,6 +38,9 @@ class AboutView final : public QWidget {
     // always iconSide square at `devicePixelRatio`.
     static QPixmap iconImage(double devicePixelRatio);
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     QLabel* version_ = nullptr;
     QPushButton* settingsButton_ = nullptr;

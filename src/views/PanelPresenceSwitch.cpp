@@ -18,6 +18,7 @@ PanelPresenceSwitch::PanelPresenceSwitch(PanelPresence& presence, QWidget* paren
     layout->setSpacing(6);
     checkbox_ = new QCheckBox(QStringLiteral("Показывать в верхней панели"));
     checkbox_->setFont(tk::font(13, tk::Weight::medium));
+    tk::useClearCheckBox(checkbox_);
     checkbox_->setChecked(presence_.isShown());
     // Toggled, not clicked: a screen reader's toggle action changes it too.
     connect(checkbox_, &QCheckBox::toggled, this, &PanelPresenceSwitch::setShown);

@@ -107,7 +107,8 @@ Tint rowBackground(bool hovering, bool confirming) {
 
 Tint killButtonTint(bool hovering) {
     if (hovering) return {ColorRole::red, 1.0};
-    return {ColorRole::secondary, 0.5};
+    // An icon at 3:1 against the row in either look: the secondary level itself.
+    return {ColorRole::secondary, 1.0};
 }
 
 std::vector<RowMenuItem> rowMenuItems(const ProcInfo& process) {
@@ -146,13 +147,19 @@ std::string diskAccessibleName(const std::string& read, const std::string& write
     return "Диск: чтение " + read + ", запись " + write;
 }
 
-std::string rowAccessibleName(const ProcInfo& process, SortMode mode) {
-    const RowFigures figures = rowFigures(process, mode);
-    std::string name = process.name + ", " + figures.pid + ", CPU " + figures.cpu;
-    if (figures.second != "—")
-        name += (mode == SortMode::disk ? ", диск " : ", память ") + figures.second;
+std::string rowAccessibleName(const ProcInfo& process) {
+    const RowFigures figures = rowFigures(process, SortMode::cpu);
+    std::string name = process.name + ", " + figures.pid;
     if (figures.systemMarker) name += ", системный";
     return name;
+}
+
+std::string rowAccessibleDescription(const ProcInfo& process, SortMode mode) {
+    const RowFigures figures = rowFigures(process, mode);
+    std::string description = "CPU " + Fmt::number(process.cpu, 0) + "%";
+    if (figures.second != "—")
+        description += (mode == SortMode::disk ? ", диск " : ", память ") + figures.second;
+    return description;
 }
 
 std::string killButtonName(const std::string& name) {

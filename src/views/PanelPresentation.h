@@ -126,10 +126,14 @@ std::string pidClipboardText(std::int32_t pid);
 std::string tileAccessibleName(const TileContent& tile);
 // "Диск: чтение 12 КБ/с, запись 3 МБ/с"
 std::string diskAccessibleName(const std::string& read, const std::string& write);
-// "firefox, PID 1234, CPU 12,3%, память 240 МБ": the row's figures in the order shown, the
-// second one named by the mode ("диск 1,2 МБ/с"), left out when it is "—"; ", системный" for
-// a system process.
-std::string rowAccessibleName(const ProcInfo& process, SortMode mode);
+// "firefox, PID 1234": what a screen reader names the row by; ", системный" for a system
+// process. It stays while the figures change, so a reader does not read the row again at
+// every scan.
+std::string rowAccessibleName(const ProcInfo& process);
+// "CPU 12%, память 240 МБ": the row's figures in the order shown, the CPU share in whole
+// percents (a reader hears a change only when it moves by a whole step), the second figure
+// named by the mode ("диск 1,2 МБ/с") and left out when it is "—".
+std::string rowAccessibleDescription(const ProcInfo& process, SortMode mode);
 // "Завершить «firefox»"
 std::string killButtonName(const std::string& name);
 

@@ -203,6 +203,9 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
     processList_ = new ProcessListView(this);
     processList_->onSort = [this](SortMode mode) { store_->setSortMode(mode); };
     processList_->onKill = [this](const ProcInfo& process) { store_->forceKill(process); };
+    processList_->onProblem = [this](const QString& text) {
+        store_->showMessage(text.toStdString(), true);
+    };
     root->addWidget(processList_);
     if (store_->otherMachine()) {
         processList_->hide();
@@ -223,8 +226,9 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
     footer->setSpacing(5);
     const QFont footerFont = tk::font(9);
     if (!store_->otherMachine()) {  // the legend of the list's kill buttons
+        // An icon, so at the icons' 3:1: the secondary level beside the tertiary text.
         footer->addWidget(new tk::SymbolView(QStringLiteral("xmark.circle.fill"), 8,
-                                             tk::Level::tertiary, tk::Weight::regular, this));
+                                             tk::Level::secondary, tk::Weight::regular, this));
         footer->addWidget(tk::makeLabel(QStringLiteral("принудительное завершение"), footerFont,
                                         tk::Level::tertiary, this));
     }
@@ -269,8 +273,13 @@ void PanelView::scheduleRefresh() {
 void PanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (stale_) refresh();
+    // Every opening starts with the busiest processes: the top of the list, its first row.
+    processList_->startAtTop();
     // The panel takes the keyboard at once: the list, so the arrows reach the rows.
     processList_->list()->setFocus(Qt::OtherFocusReason);
+    // A popup takes the focus only after this event; the row is announced once it has.
+    QMetaObject::invokeMethod(processList_, &ProcessListView::announceSelectedRow,
+                              Qt::QueuedConnection);
 }
 
 void PanelView::resizeEvent(QResizeEvent* event) {

@@ -232,8 +232,9 @@ QIcon ProcessIconProvider::namedIcon(const std::string& name) {
 }
 
 const QIcon& ProcessIconProvider::gear() {
-    // Tinted with the text colour: one drawing for each look, so it follows a switch.
-    auto& gear = gears_[tk::isDark() ? 1 : 0];
+    // Tinted with the text colour: one drawing for each look and contrast, so it follows a
+    // switch.
+    auto& gear = gears_[(tk::isDark() ? 1 : 0) + (tk::contrast() == tk::Contrast::high ? 2 : 0)];
     if (!gear) {
         gear = drawGear_ ? drawGear_() : QIcon();
         if (gear->isNull()) {

@@ -73,7 +73,7 @@ class ProcessIconProvider final {
 
     std::vector<std::string> dataDirs_;
     ImageSource drawGear_;
-    std::optional<QIcon> gears_[2];  // drawn in the light and in the dark look
+    std::optional<QIcon> gears_[4];  // light, dark; then both in high contrast
     std::optional<QIcon> generic_;
     std::unordered_map<std::string, QIcon> iconByNameCache_;
     bool indexed_ = false;

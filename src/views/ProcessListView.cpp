@@ -227,6 +227,14 @@ class ListAccessible final : public QAccessibleWidget {
                    ? QAccessible::queryAccessibleInterface(shown[static_cast<std::size_t>(index)])
                    : nullptr;
     }
+    // The selected row holds the focus within the list.
+    QAccessibleInterface* focusChild() const override {
+        for (QWidget* item : items()) {
+            auto* row = qobject_cast<ProcessRow*>(item);
+            if (row && row->hasListFocus()) return QAccessible::queryAccessibleInterface(row);
+        }
+        return nullptr;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto shown = items();
         const auto it = std::find(shown.begin(), shown.end(), child ? child->object() : nullptr);
@@ -398,6 +406,9 @@ ProcessRow* ProcessListView::takeRow() {
     if (spareRows_.empty()) {
         row = new ProcessRow(canvas_);
         row->installEventFilter(this);
+        row->onProblem = [this](const QString& text) {
+            if (onProblem) onProblem(text);
+        };
     } else {
         row = spareRows_.back();
         spareRows_.pop_back();
@@ -471,6 +482,10 @@ bool ProcessListView::eventFilter(QObject* watched, QEvent* event) {
                 ringShown_ = static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason ||
                              static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason;
                 updateSelection();
+                // Qt announces the list itself after this event: the row is announced again
+                // after that, so that a screen reader lands on the row.
+                QMetaObject::invokeMethod(this, &ProcessListView::announceSelectedRow,
+                                          Qt::QueuedConnection);
                 break;
             case QEvent::FocusOut:
                 updateSelection();
@@ -522,7 +537,38 @@ void ProcessListView::select(int index) {
     selectedPid_ = row->process().pid;
     ringShown_ = true;
     updateSelection();
-    scrollArea_->ensureWidgetVisible(row, 0, 0);
+    bringIntoView(row);
+}
+
+bool ProcessListView::isRowInView(std::int32_t pid) const {
+    const ProcessRow* row = rowFor(pid);
+    if (!row || row->isHidden()) return false;
+    const QWidget* viewport = scrollArea_->viewport();
+    const QRect onViewport(row->mapTo(viewport, QPoint(0, 0)), row->size());
+    return viewport->rect().contains(onViewport);
+}
+
+bool ProcessListView::bringIntoView(ProcessRow* row) {
+    if (!row) return false;
+    const bool shown = isRowInView(row->process().pid);
+    if (!shown) scrollArea_->ensureWidgetVisible(row, 0, 0);
+    return shown;
+}
+
+void ProcessListView::announceSelectedRow() {
+    if (ProcessRow* row = selectedRow(); row && canvas_->hasFocus()) {
+        updateSelection();
+        row->update();
+        row->announceFocus();
+    }
+}
+
+void ProcessListView::startAtTop() {
+    scrollArea_->verticalScrollBar()->setValue(0);
+    selectedPid_.reset();
+    selectedPlace_ = 0;
+    ringShown_ = false;
+    updateSelection();
 }
 
 void ProcessListView::updateSelection() {
@@ -578,15 +624,19 @@ bool ProcessListView::handleListKey(QKeyEvent* event) {
             ringShown_ = true;
             updateSelection();
             if (row->isConfirming()) {
-                row->confirm();
+                // A question the person cannot see is shown again, never answered.
+                if (bringIntoView(row)) row->confirm();
             } else {
+                bringIntoView(row);
                 row->setConfirming(true);
             }
             return true;
         case Qt::Key_Delete:
             ringShown_ = true;
             updateSelection();
-            if (row) row->setConfirming(true);
+            if (!row) return true;
+            bringIntoView(row);
+            row->setConfirming(true);
             return true;
         case Qt::Key_Escape:
             // The first Escape cancels a confirmation; the next one closes the panel.
@@ -602,6 +652,7 @@ bool ProcessListView::handleListKey(QKeyEvent* event) {
 
 void ProcessListView::openRowMenu(ProcessRow* row) {
     if (!row) return;
+    bringIntoView(row);
     QMenu* menu = row->makeContextMenu().release();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(row->mapToGlobal(QPoint(row->width() / 3, row->height())));

@@ -32,8 +32,12 @@ class EmptyState;
 // The keyboard: the chips are a group of radio buttons (Left/Right choose); the list is one
 // stop of the Tab chain with a selected row (Up/Down, Home/End, Page Up/Down); Enter or
 // Delete asks the row's confirmation, Enter confirms it and Escape cancels it; the Menu key
-// or Shift+F10 opens the row's menu and Ctrl+C copies its PID. The selected row follows its
-// pid through refreshes; when its process goes, the row now at its place is selected.
+// or Shift+F10 opens the row's menu at the row and Ctrl+C copies its PID. The selected row
+// follows its pid through refreshes; when its process goes, the row now at its place is
+// selected. The keyboard acts only on a row the person sees: a key that moves the selection
+// scrolls its row into view, and one that acts on the row (Delete, Enter, the menu) scrolls it
+// in first; Enter on a confirmation scrolled out of view only brings it back, it kills
+// nothing. Every opening of the panel starts at the top of the list, the first row selected.
 class ProcessListView final : public QWidget {
     Q_OBJECT
   public:
@@ -50,6 +54,8 @@ class ProcessListView final : public QWidget {
     std::function<void(SortMode)> onSort;
     // Called with a row's process when its kill is confirmed.
     std::function<void(const ProcInfo&)> onKill;
+    // Called with a text for the person when a row's menu item could not do its work.
+    std::function<void(const QString&)> onProblem;
 
     // The list to show, in order, and the mode it is sorted by.
     void setContent(const std::vector<ProcInfo>& processes, SortMode mode);
@@ -67,6 +73,12 @@ class ProcessListView final : public QWidget {
     QRect emptyStateGeometry() const;
     // The list area's current height.
     int listAreaHeight() const;
+    // Whether the pid's row lies wholly inside the list area's view.
+    bool isRowInView(std::int32_t pid) const;
+    // The list scrolled to its top with the first row selected: how every opening starts.
+    void startAtTop();
+    // Tells screen readers again that the selected row has the focus, while the list has it.
+    void announceSelectedRow();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -89,6 +101,8 @@ class ProcessListView final : public QWidget {
     void updateSelection();
     bool handleListKey(QKeyEvent* event);
     void openRowMenu(ProcessRow* row);
+    // Scrolls the row wholly into view; whether it was already there.
+    bool bringIntoView(ProcessRow* row);
 
     SortMode mode_ = SortMode::cpu;
     // A chip just checked by a press: the press's own click then sorts no second time.

@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -15,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QUrl>
@@ -160,8 +161,11 @@ void ProcessRow::makeAccessibleButtons() const {
 
 void ProcessRow::updateAccessibleParts() {
     const QString name = QString::fromStdString(confirming_ ? confirmationQuestion(process_.name)
-                                                            : rowAccessibleName(process_, mode_));
+                                                            : rowAccessibleName(process_));
     if (name != accessibleName()) setAccessibleName(name);
+    // Set only when it reads differently: each change is an event a reader may speak.
+    const QString description = QString::fromStdString(rowAccessibleDescription(process_, mode_));
+    if (description != accessibleDescription()) setAccessibleDescription(description);
     if (!killButton_) return;
     killButton_->setVisible(!confirming_);
     confirmButton_->setVisible(confirming_);
@@ -188,10 +192,13 @@ void ProcessRow::setSelected(bool selected, bool focused, bool ring) {
     focused_ = focused;
     ring_ = ring;
     update();
-    if (gainsFocus && QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
-    }
+    if (gainsFocus) announceFocus();
+}
+
+void ProcessRow::announceFocus() {
+    if (!hasListFocus() || !QAccessible::isActive()) return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ProcessRow::confirm() {
@@ -359,7 +366,7 @@ void ProcessRow::paintConfirmation(QPainter& painter, const QRectF& c) {
         QPointF(questionLeft, mid - questionMetrics.height() / 2 + questionMetrics.ascent()),
         question);
 
-    tk::fillCapsule(painter, confirm, roleColor(ColorRole::red));
+    tk::fillCapsule(painter, confirm, tk::fill(tk::Tint::red));
     painter.setPen(Qt::white);
     const QFontMetricsF confirmMetrics(f.confirm);
     tk::drawText(painter,
@@ -400,6 +407,14 @@ void ProcessRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool ProcessRow::event(QEvent* event) {
+    // The gear of a process without an icon of its own is drawn in the text colour: a switch
+    // of look or contrast takes the new drawing.
+    if ((event->type() == QEvent::ApplicationPaletteChange ||
+         event->type() == QEvent::PaletteChange) &&
+        !icon_.isNull()) {
+        icon_ = ProcessIconProvider::shared().icon(process_);
+        update();
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const bool overKill = !confirming_ && killButtonRect().contains(help->pos());
@@ -438,8 +453,12 @@ std::unique_ptr<QMenu> ProcessRow::makeContextMenu() {
                 QObject::connect(action, &QAction::triggered, [pid] { copyPid(pid); });
                 break;
             case RowMenuItem::reveal:
-                QObject::connect(action, &QAction::triggered,
-                                 [path] { revealInFileManager(path); });
+                // The answer may come after the row has gone (its process left the list).
+                QObject::connect(action, &QAction::triggered, [problem = onProblem, path] {
+                    revealInFileManager(path, [problem] {
+                        if (problem) problem(QString::fromUtf8(revealFailedText));
+                    });
+                });
                 break;
             case RowMenuItem::separator:
                 break;
@@ -461,24 +480,52 @@ void copyPid(std::int32_t pid) {
     clipboard->setText(QString::fromStdString(pidClipboardText(pid)));
 }
 
-void revealInFileManager(const QString& path) {
+namespace {
+
+// Opens the folder with the desktop's handler; `onFailure` when there is none or it failed.
+// The handler's own output goes nowhere.
+void openFolder(const QString& folder, std::function<void()> onFailure) {
+    auto fail = [&onFailure] {
+        if (onFailure) onFailure();
+    };
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return fail();
+    // Left to finish on its own: a handler may run as long as the file manager it starts.
+    auto* process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, onFailure](int code, QProcess::ExitStatus status) {
+                         if ((code != 0 || status != QProcess::NormalExit) && onFailure)
+                             onFailure();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, onFailure](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         if (onFailure) onFailure();
+                         process->deleteLater();
+                     });
+    process->start(opener, {folder});
+}
+
+}  // namespace
+
+void revealInFileManager(const QString& path, std::function<void()> onFailure) {
     if (path.isEmpty()) return;
     const QUrl file = QUrl::fromLocalFile(path);
-    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"),
         QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{file.toString()} << QString();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        QDesktopServices::openUrl(folder);
-        return;
-    }
+    if (!bus.isConnected()) return openFolder(folder, std::move(onFailure));
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
-                     [folder](QDBusPendingCallWatcher* w) {
-                         if (w->isError()) QDesktopServices::openUrl(folder);
+                     [folder, onFailure = std::move(onFailure)](QDBusPendingCallWatcher* w) {
+                         if (w->isError()) openFolder(folder, onFailure);
                          w->deleteLater();
                      });
 }

@@ -52,8 +52,13 @@ class ProcessRow final : public QWidget {
     // the focus is shown (drawn as a ring of the accent colour).
     void setSelected(bool selected, bool focused, bool ring);
     bool isSelected() const { return selected_; }
-    bool hasListFocus() const { return selected_ && focused_; }
-    bool showsFocusRing() const { return selected_ && focused_ && ring_; }
+    // Read from the list itself: whatever order Qt's focus events came in (a popup opened by a
+    // click sends them otherwise than a window), the row holds the focus exactly while it is
+    // selected and the list has the focus.
+    bool hasListFocus() const { return selected_ && parentWidget() && parentWidget()->hasFocus(); }
+    bool showsFocusRing() const { return hasListFocus() && ring_; }
+    // Tells screen readers that the row has the focus (while it has it).
+    void announceFocus();
 
     // The buttons screen readers see, made at the first call.
     QAbstractButton* killButton() const;
@@ -70,6 +75,9 @@ class ProcessRow final : public QWidget {
 
     // The context menu's items for this process; the caller owns the menu.
     std::unique_ptr<QMenu> makeContextMenu();
+    // Called with a text for the person when an item of the menu could not do its work (also
+    // after the row has gone: the menu holds a copy).
+    std::function<void(const QString&)> onProblem;
 
     QSize sizeHint() const override;
 
@@ -111,7 +119,11 @@ class ProcessRow final : public QWidget {
 // The process's PID on the clipboard, digits only.
 void copyPid(std::int32_t pid);
 
-// Shows the file selected in the desktop's file manager, or opens its folder.
-void revealInFileManager(const QString& path);
+// What a person reads when no file manager could show the file.
+inline constexpr const char* revealFailedText = "Не удалось открыть файловый менеджер";
+
+// Shows the file selected in the desktop's file manager, or opens its folder with the
+// desktop's handler (xdg-open); when neither can, calls `onFailure` once. Prints nothing.
+void revealInFileManager(const QString& path, std::function<void()> onFailure = {});
 
 }  // namespace zorvik

@@ -38,6 +38,7 @@ SettingsView::SettingsView(LoginItem& loginItem, std::function<void()> onOpenAbo
     setting->setSpacing(6);
     checkbox_ = new QCheckBox(QStringLiteral("Запускать при входе"));
     checkbox_->setFont(tk::font(13, tk::Weight::medium));
+    tk::useClearCheckBox(checkbox_);
     // Toggled, not clicked: a screen reader's toggle action changes the box without a click.
     connect(checkbox_, &QCheckBox::toggled, this, [this](bool value) { setLaunchAtLogin(value); });
     setting->addWidget(checkbox_);
@@ -48,6 +49,8 @@ SettingsView::SettingsView(LoginItem& loginItem, std::function<void()> onOpenAbo
     setting->addWidget(explanation);
     errorLine_ = tk::makeLabel(QString(), tk::font(10.5), tk::Tint::red);
     errorLine_->setWordWrap(true);
+    // Screen readers announce it as it appears.
+    tk::setAccessibleRole(errorLine_, QAccessible::AlertMessage);
     setting->addWidget(errorLine_);
     root->addLayout(setting);
 
@@ -111,8 +114,11 @@ void SettingsView::refresh() {
         const QSignalBlocker quiet(checkbox_);
         checkbox_->setChecked(launchAtLogin_);
     }
+    if (errorText_) {
+        errorLine_->setText(*errorText_);
+        errorLine_->setAccessibleName(*errorText_);
+    }
     errorLine_->setVisible(errorText_.has_value());
-    if (errorText_) errorLine_->setText(*errorText_);
 }
 
 }  // namespace zorvik

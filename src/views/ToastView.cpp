@@ -43,6 +43,8 @@ ToastView::ToastView(QWidget* parent) : QWidget(parent), font_(tk::font(10, tk::
         leaving_ = false;
         shown_.reset();
         hide();
+        // Gone from the screen, gone from what screen readers find.
+        setAccessibleName(QString());
     });
 }
 
@@ -118,7 +120,12 @@ QRectF ToastView::capsuleRect() const {
 }
 
 QColor ToastView::capsuleColour() const {
-    return roleColor(toastBackground(shown_ && shown_->isError));
+    const Tint tint = toastBackground(shown_ && shown_->isError);
+    // White text on the capsule: in high contrast a deeper tone of the same hue.
+    if (tk::contrast() == tk::Contrast::high)
+        return tk::withOpacity(
+            tk::fill(tint.role == ColorRole::red ? tk::Tint::red : tk::Tint::green), tint.opacity);
+    return roleColor(tint);
 }
 
 void ToastView::paintEvent(QPaintEvent*) {

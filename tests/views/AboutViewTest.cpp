@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 
 namespace zorvik {
 namespace {
@@ -44,6 +47,18 @@ TEST(AboutView, TextsButtonsWidthAndIcon) {
     view.closeButton()->click();
     EXPECT_EQ(settings, 1);
     EXPECT_EQ(closes, 1);
+}
+
+// The window opens with "Закрыть" focused, not the link before it in the Tab order.
+TEST(AboutView, OpensWithCloseFocused) {
+    QDialog window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new AboutView({}, {});
+    layout->addWidget(view);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::focusWidget(), view->closeButton());
 }
 
 TEST(AboutView, IconIsAlwaysNinetyTwoSquare) {

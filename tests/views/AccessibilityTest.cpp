@@ -5,16 +5,22 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDBusVariant>
+#include <QImage>
 #include <QLabel>
+#include <QStyleOptionButton>
+#include <QTest>
 
 #include "shell/desktop/AppearancePortal.h"
 #include "store/ManualRunLoop.h"
 #include "support/FakeHost.h"
+#include "views/LoginItem.h"
 #include "views/MetricTile.h"
 #include "views/PanelView.h"
 #include "views/ProcessListView.h"
 #include "views/ProcessRow.h"
+#include "views/SettingsView.h"
 #include "views/ToastView.h"
 #include "views/Toolkit.h"
 
@@ -102,7 +108,8 @@ TEST_F(AccessibilityTest, RowsAreListItemsWithANamedKillButtonAndTheConfirmation
     ProcessRow* row = list->rowFor(4321);
     QAccessibleInterface* item = accessible(row);
     EXPECT_EQ(item->role(), QAccessible::ListItem);
-    EXPECT_EQ(item->text(QAccessible::Name).toStdString(), rowAccessibleName(p, SortMode::cpu));
+    EXPECT_EQ(item->text(QAccessible::Name), "worker, PID 4321");
+    EXPECT_EQ(item->text(QAccessible::Description), "CPU 12%, память 64 МБ");
     EXPECT_TRUE(item->state().selected);  // the first row is the list's selection
     QAccessibleInterface* kill = accessible(row->killButton());
     EXPECT_EQ(kill->role(), QAccessible::Button);
@@ -212,6 +219,13 @@ TEST_F(AccessibilityTest, TheToastIsAnAlertReadingItsMessage) {
     EXPECT_EQ(toast->role(), QAccessible::AlertMessage);
     EXPECT_EQ(toast->text(QAccessible::Name), "«x» завершён");
     EXPECT_FALSE(toast->state().invisible);
+
+    // Once it has gone, nothing of it stays for a reader to find.
+    loop.advance(std::chrono::seconds(3));
+    ASSERT_FALSE(store->message());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->toast()->isHidden(); }, 2000));
+    EXPECT_EQ(accessible(panel->toast())->text(QAccessible::Name), "");
 }
 
 // ---- Light and dark ---------------------------------------------------------------------
@@ -238,6 +252,130 @@ TEST(Looks, BothLooksFromOneTableAndLabelsFollowAChange) {
     applyLook(std::nullopt);  // no preference: the platform's palette again
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), tk::label(tk::Level::primary));
+}
+
+// ---- Contrast ------------------------------------------------------------------------------
+
+TEST(Contrast, RatiosAsTheWebGuidelinesCountThem) {
+    EXPECT_NEAR(tk::contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+    EXPECT_NEAR(tk::contrastRatio(Qt::white, Qt::white), 1.0, 1e-9);
+    EXPECT_NEAR(tk::contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    // Either way round; a translucent colour counts as what it shows.
+    EXPECT_NEAR(tk::contrastRatio(Qt::white, QColor(0x77, 0x77, 0x77)), 4.48, 0.01);
+    EXPECT_NEAR(tk::contrastRatio(QColor(0, 0, 0, 0), Qt::white), 1.0, 1e-9);
+    EXPECT_NEAR(tk::contrastRatio(QColor(0, 0, 0, 136), Qt::white), 4.48, 0.03);
+}
+
+// Every colour pair of the table, in both looks, standard and high contrast.
+TEST(Contrast, EveryPairOfTheTableReachesItsFigureInEachLook) {
+    for (const tk::Look look : {tk::Look::light, tk::Look::dark}) {
+        for (const tk::Contrast contrast : {tk::Contrast::standard, tk::Contrast::high}) {
+            const auto pairs = tk::colourPairs(look, contrast);
+            EXPECT_GE(pairs.size(), contrast == tk::Contrast::high ? 20u : 10u);
+            for (const tk::ColourPair& pair : pairs)
+                EXPECT_GE(tk::contrastRatio(pair.colour, pair.background), pair.least)
+                    << pair.what << (look == tk::Look::dark ? ", dark" : ", light")
+                    << (contrast == tk::Contrast::high ? ", high contrast" : "");
+        }
+    }
+}
+
+// The looks as the widgets draw them: the greatest contrast any pixel of `area` reaches
+// against `background`.
+double strongestContrast(const QImage& image, const QRect& area, const QColor& background) {
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, tk::contrastRatio(image.pixelColor(x, y), background));
+    return best;
+}
+
+class LookSwitch : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        tk::applyContrast(tk::Contrast::standard);
+        tk::applyLook(std::nullopt);
+        QCoreApplication::processEvents();
+    }
+    static void apply(tk::Look look, tk::Contrast contrast = tk::Contrast::standard) {
+        tk::applyLook(look);
+        tk::applyContrast(contrast);
+        QCoreApplication::processEvents();
+    }
+    // The widget drawn on its window's colour, as on screen.
+    static QImage drawn(QWidget* widget) {
+        QImage image(widget->size(), QImage::Format_ARGB32);
+        image.fill(QApplication::palette().color(QPalette::Window));
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+};
+
+// A process without an icon of its own shows the gear in the text colour of the look it is
+// shown in, also after a switch while its row was on screen.
+TEST_F(LookSwitch, TheGearOfARowFollowsTheLook) {
+    apply(tk::Look::light);
+    ProcessRow row;
+    ProcInfo process;
+    process.pid = 77;
+    process.name = "iconless";
+    row.setProcess(process, SortMode::cpu, {});
+    row.resize(376, ProcessRow::rowHeight);
+    row.show();
+    for (const tk::Look look : {tk::Look::dark, tk::Look::light, tk::Look::dark}) {
+        for (const tk::Contrast contrast : {tk::Contrast::standard, tk::Contrast::high}) {
+            apply(look, contrast);
+            const QImage image = drawn(&row);
+            const QRect icon(8, (ProcessRow::rowHeight - 17) / 2, 17, 17);
+            EXPECT_GE(
+                strongestContrast(image, icon, QApplication::palette().color(QPalette::Window)),
+                3.0)
+                << (look == tk::Look::dark ? "dark" : "light");
+        }
+    }
+}
+
+// The unchecked box is seen in both looks: its border at 3:1 against the window.
+TEST_F(LookSwitch, TheUncheckedBoxIsSeenInBothLooks) {
+    struct NoLogin final : LoginItem {
+        bool isEnabled() override { return false; }
+        bool setEnabled(bool) override { return true; }
+        std::string folder() override { return "/x"; }
+    } login;
+    for (const tk::Look look : {tk::Look::light, tk::Look::dark}) {
+        apply(look);
+        SettingsView view(login, {}, {});
+        view.show();
+        QCoreApplication::processEvents();
+        QCheckBox* box = view.checkbox();
+        ASSERT_FALSE(box->isChecked());
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QImage image = drawn(box);
+        EXPECT_GE(
+            strongestContrast(image, indicator, QApplication::palette().color(QPalette::Window)),
+            3.0)
+            << (look == tk::Look::dark ? "dark" : "light");
+    }
+}
+
+// High contrast follows the desktop both ways, in the look already chosen; the labels' inks
+// are mixed again.
+TEST_F(LookSwitch, HighContrastComesAndGoesInTheChosenLook) {
+    apply(tk::Look::dark);
+    QWidget window;
+    QLabel* label = tk::makeLabel("x", tk::font(10), tk::Level::tertiary, &window);
+    window.show();
+    const QColor standard = label->palette().color(QPalette::WindowText);
+    apply(tk::Look::dark, tk::Contrast::high);
+    EXPECT_TRUE(tk::isDark());
+    const QColor high = label->palette().color(QPalette::WindowText);
+    EXPECT_GE(tk::contrastRatio(high, QApplication::palette().color(QPalette::Window)), 7.0);
+    EXPECT_LT(tk::contrastRatio(standard, QApplication::palette().color(QPalette::Window)), 7.0);
+    apply(tk::Look::dark, tk::Contrast::standard);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), standard);
 }
 
 TEST(AppearancePortal, ColorSchemeValuesAndTheirLooks) {

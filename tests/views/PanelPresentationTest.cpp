@@ -247,7 +247,7 @@ TEST(RowStates, ConfirmationTakesPrecedenceOverHover) {
     EXPECT_EQ(rowBackground(false, true), (Tint{ColorRole::red, 0.1}));
     EXPECT_EQ(rowBackground(true, true), (Tint{ColorRole::red, 0.1}));
     EXPECT_EQ(killButtonTint(true), (Tint{ColorRole::red, 1}));
-    EXPECT_EQ(killButtonTint(false), (Tint{ColorRole::secondary, 0.5}));
+    EXPECT_EQ(killButtonTint(false), (Tint{ColorRole::secondary, 1}));
 }
 
 TEST(RowTexts, ConfirmationQuestionAndClipboard) {
@@ -307,6 +307,7 @@ struct RowNameCase {
     std::optional<double> disk;
     bool system;
     const char* name;
+    const char* description;
 };
 
 void PrintTo(const RowNameCase& c, std::ostream* os) {
@@ -315,7 +316,7 @@ void PrintTo(const RowNameCase& c, std::ostream* os) {
 
 class RowAccessibleName : public ::testing::TestWithParam<RowNameCase> {};
 
-TEST_P(RowAccessibleName, FiguresInTheOrderShown) {
+TEST_P(RowAccessibleName, NameAndPidNameTheRowItsFiguresDescribeIt) {
     const auto& c = GetParam();
     ProcInfo p;
     p.pid = 4321;
@@ -324,24 +325,44 @@ TEST_P(RowAccessibleName, FiguresInTheOrderShown) {
     p.memory = c.memory;
     p.diskPerSec = c.disk;
     p.isSystem = c.system;
-    EXPECT_EQ(rowAccessibleName(p, c.mode), c.name);
+    EXPECT_EQ(rowAccessibleName(p), c.name);
+    EXPECT_EQ(rowAccessibleDescription(p, c.mode), c.description);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RowAccessibleName,
     ::testing::Values(RowNameCase{"memory by cpu", SortMode::cpu, 240 * MiB, std::nullopt, false,
-                                  "Web Content, PID 4321, CPU 12,3%, память 240 МБ"},
+                                  "Web Content, PID 4321", "CPU 12%, память 240 МБ"},
                       RowNameCase{"memory by memory", SortMode::memory, 3 * MiB, 2048.0, false,
-                                  "Web Content, PID 4321, CPU 12,3%, память 3 МБ"},
+                                  "Web Content, PID 4321", "CPU 12%, память 3 МБ"},
                       RowNameCase{"disk by disk", SortMode::disk, 3 * MiB, 1.5 * MiB, false,
-                                  "Web Content, PID 4321, CPU 12,3%, диск 1,5 МБ/с"},
+                                  "Web Content, PID 4321", "CPU 12%, диск 1,5 МБ/с"},
                       RowNameCase{"an idle disk is not read", SortMode::disk, 3 * MiB, 100.0, false,
-                                  "Web Content, PID 4321, CPU 12,3%"},
+                                  "Web Content, PID 4321", "CPU 12%"},
                       RowNameCase{"unknown memory is not read", SortMode::cpu, std::nullopt,
-                                  std::nullopt, false, "Web Content, PID 4321, CPU 12,3%"},
+                                  std::nullopt, false, "Web Content, PID 4321", "CPU 12%"},
                       RowNameCase{"a system process says so", SortMode::cpu, 3 * MiB, std::nullopt,
-                                  true,
-                                  "Web Content, PID 4321, CPU 12,3%, память 3 МБ, системный"}));
+                                  true, "Web Content, PID 4321, системный",
+                                  "CPU 12%, память 3 МБ"}));
+
+// A reader that speaks changes hears the row again only when a figure it hears moves by a
+// whole step: the name never changes with the figures, the description only at whole percents.
+TEST(RowAccessibleTexts, ScansWithinAWholeStepChangeNothingAReaderHears) {
+    ProcInfo p;
+    p.pid = 7;
+    p.name = "worker";
+    p.memory = 64 * MiB;
+    std::vector<std::string> descriptions;
+    for (const double cpu : {12.1, 12.3, 11.8, 12.4, 13.2}) {
+        p.cpu = cpu;
+        EXPECT_EQ(rowAccessibleName(p), "worker, PID 7");
+        descriptions.push_back(rowAccessibleDescription(p, SortMode::cpu));
+    }
+    EXPECT_EQ(descriptions,
+              (std::vector<std::string>{"CPU 12%, память 64 МБ", "CPU 12%, память 64 МБ",
+                                        "CPU 12%, память 64 МБ", "CPU 12%, память 64 МБ",
+                                        "CPU 13%, память 64 МБ"}));
+}
 
 TEST(AccessibleNames, KillButtonNamesItsProcess) {
     EXPECT_EQ(killButtonName("sleep"), "Завершить «sleep»");

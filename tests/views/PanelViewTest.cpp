@@ -6,14 +6,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QFile>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "store/ManualRunLoop.h"
@@ -241,6 +246,26 @@ TEST_F(PanelViewTest, ConfirmingRowSurvivesAStoreRefreshAndGoesWithItsProcess) {
     store->panelDidClose();
 }
 
+// Every opening starts with the busiest processes in view: the list at its top, the first row
+// selected, whatever the last opening left.
+TEST_F(PanelViewTest, EveryOpeningStartsAtTheTopWithTheFirstRowSelected) {
+    panel->show();
+    ProcessListView* list = panel->processList();
+    std::vector<ProcInfo> processes;
+    for (int pid = 1; pid <= 40; ++pid) processes.push_back(proc(pid, "p" + std::to_string(pid)));
+    list->setContent(processes, SortMode::cpu);
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->list(), &end);
+    ASSERT_EQ(list->selectedPid(), 40);
+    ASSERT_FALSE(list->isRowInView(1));
+
+    panel->hide();
+    panel->show();
+    EXPECT_EQ(list->selectedPid(), 1);
+    EXPECT_TRUE(list->isRowInView(1));
+    EXPECT_EQ(list->findChild<QScrollArea*>()->verticalScrollBar()->value(), 0);
+}
+
 // ---- The list and its rows ----------------------------------------------------------------
 
 class ProcessListTest : public ::testing::Test {
@@ -320,6 +345,81 @@ TEST_F(ProcessListTest, KeyboardMovesTheSelectionAsksConfirmsAndCancels) {
     key(list, Qt::Key_Enter);
     key(list, Qt::Key_Return);
     EXPECT_EQ(killed, std::vector<std::int32_t>{2});
+}
+
+// Turns the wheel over the list area by `notches` (down when positive).
+void wheel(ProcessListView& list, int notches) {
+    QWidget* viewport = list.findChild<QScrollArea*>()->viewport();
+    const QPointF at = QRectF(viewport->rect()).center();
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &event);
+}
+
+std::vector<ProcInfo> manyProcesses(int count) {
+    std::vector<ProcInfo> processes;
+    for (int pid = 1; pid <= count; ++pid)
+        processes.push_back(proc(pid, "p" + std::to_string(pid)));
+    return processes;
+}
+
+// Nothing the keyboard does touches a row the person cannot see: the wheel may take the
+// selected row out of view, and the next key on it brings it back first.
+TEST_F(ProcessListTest, TheKeyboardActsOnlyOnARowInView) {
+    list.setContent(manyProcesses(40), SortMode::cpu);
+    key(list, Qt::Key_End);
+    EXPECT_EQ(list.selectedPid(), 40);
+    EXPECT_TRUE(list.isRowInView(40));
+    key(list, Qt::Key_Home);
+    EXPECT_TRUE(list.isRowInView(1));
+
+    wheel(list, 6);
+    ASSERT_FALSE(list.isRowInView(1)) << "the wheel did not scroll";
+    EXPECT_TRUE(key(list, Qt::Key_Delete));
+    EXPECT_TRUE(list.rowFor(1)->isConfirming());
+    EXPECT_TRUE(list.isRowInView(1));
+
+    // Enter on a question scrolled away shows it again and kills nothing; the next Enter,
+    // on the question in view, answers it.
+    wheel(list, 6);
+    ASSERT_FALSE(list.isRowInView(1));
+    EXPECT_TRUE(key(list, Qt::Key_Return));
+    EXPECT_TRUE(killed.empty());
+    EXPECT_TRUE(list.isRowInView(1));
+    EXPECT_TRUE(list.rowFor(1)->isConfirming());
+    EXPECT_TRUE(key(list, Qt::Key_Return));
+    EXPECT_EQ(killed, std::vector<std::int32_t>{1});
+
+    // Enter on a row out of view asks, with the row in view.
+    key(list, Qt::Key_Down);
+    wheel(list, 6);
+    ASSERT_FALSE(list.isRowInView(2));
+    key(list, Qt::Key_Enter);
+    EXPECT_TRUE(list.rowFor(2)->isConfirming());
+    EXPECT_TRUE(list.isRowInView(2));
+    EXPECT_EQ(killed.size(), 1u);
+}
+
+// The row's menu opens at the row, scrolled into view first, not where the row would be
+// above the list.
+TEST_F(ProcessListTest, TheKeyboardsRowMenuOpensAtTheRow) {
+    list.move(100, 300);
+    list.setContent(manyProcesses(40), SortMode::cpu);
+    key(list, Qt::Key_Home);
+    wheel(list, 6);
+    ASSERT_FALSE(list.isRowInView(1));
+    EXPECT_TRUE(key(list, Qt::Key_F10, Qt::ShiftModifier));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ProcessRow* row = list.rowFor(1);
+    EXPECT_TRUE(list.isRowInView(1));
+    const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
+    const QPoint corner = menu->pos();
+    EXPECT_GE(corner.x(), rowOnScreen.left());
+    EXPECT_LE(corner.x(), rowOnScreen.right());
+    EXPECT_GE(corner.y(), rowOnScreen.top());
+    EXPECT_LE(corner.y(), rowOnScreen.bottom() + 1);
+    menu->close();
 }
 
 TEST_F(ProcessListTest, SelectionFollowsItsPidAndFallsToTheRowAtItsPlace) {
@@ -505,6 +605,48 @@ TEST_F(ProcessListTest, ContextMenuItemsAndTheConditionalReveal) {
     withPath->actions().at(0)->trigger();
     EXPECT_TRUE(list.rowFor(10)->isConfirming());
     EXPECT_TRUE(killed.empty());
+}
+
+// "Показать в файловом менеджере" where no file manager answers and the desktop's handler
+// fails (or is missing): the person reads why, as a status message; nothing is printed.
+TEST_F(PanelViewTest, RevealWithoutAFileManagerSaysSoAndPrintsNothing) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("PATH", bin.path().toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    static QStringList printed;
+    printed.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { printed << text; });
+    panel->show();
+    for (const bool opener : {false, true}) {
+        if (opener) {  // a handler that finds nothing to open the folder with
+            QFile script(bin.filePath("xdg-open"));
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho 'no method available' >&2\nexit 3\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        }
+        loop.advance(3s);
+        ASSERT_FALSE(store->message());
+        ProcessListView* list = panel->processList();
+        list->setContent({proc(10, "tool", 1, "/usr/bin/tool")}, SortMode::cpu);
+        auto menu = list->rowFor(10)->makeContextMenu();
+        ASSERT_EQ(menu->actions().size(), 4);
+        printed.clear();
+        menu->actions().at(3)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return store->message().has_value(); }, 5000))
+            << (opener ? "with a failing handler" : "without a handler");
+        EXPECT_EQ(printed.join('\n'), "");
+        if (!store->message()) continue;
+        EXPECT_EQ(store->message()->text, "Не удалось открыть файловый менеджер");
+        EXPECT_TRUE(store->message()->isError);
+    }
+    qInstallMessageHandler(previous);
+    qputenv("PATH", path);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 }
 
 TEST_F(ProcessListTest, CopyPidLeavesExactlyTheDigits) {

@@ -224,5 +224,19 @@ TEST_F(SettingsViewTest, TextsButtonsAndWidth) {
     EXPECT_EQ(closed_, 1);
 }
 
+// A refused change is announced: the error line is an alert that reads its text.
+TEST_F(SettingsViewTest, TheErrorLineIsAnAlertReadingItsText) {
+    useConfigHome(readOnlyConfigHome());
+    SettingsView view(loginItem_, {}, {});
+    view.show();
+    clickCheckbox(view);
+    ASSERT_TRUE(view.errorText().has_value());
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(view.errorLine());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(line->text(QAccessible::Name), *view.errorText());
+    EXPECT_FALSE(line->state().invisible);
+}
+
 }  // namespace
 }  // namespace zorvik

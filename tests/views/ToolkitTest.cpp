@@ -2,14 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QTest>
+#include <QUrl>
 
 namespace zorvik::tk {
+
+// Takes the links the application opens, instead of the desktop.
+class UrlCatcher final : public QObject {
+    Q_OBJECT
+  public:
+    QStringList opened;
+  public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
+
 namespace {
 
 struct Coverage {
@@ -180,5 +194,25 @@ TEST(ToolkitWidgets, SymbolButtonHitsOnlyItsCircle) {
     EXPECT_EQ(clicks, 2);
 }
 
+// A link offers screen readers the press a click would be, and it opens its destination.
+TEST(Link, ScreenReadersPressIt) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QLabel* link = makeLink(QStringLiteral("zorvik.example"),
+                            QStringLiteral("https://zorvik.example"), font(10));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(link);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Link);
+    QAccessibleActionInterface* actions = accessible->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(catcher.opened, QStringList{QStringLiteral("https://zorvik.example")});
+    delete link;
+}
+
 }  // namespace
 }  // namespace zorvik::tk
+
+#include "ToolkitTest.moc"

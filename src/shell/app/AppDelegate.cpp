@@ -150,6 +150,7 @@ void AppDelegate::attachService(AppService& service) {
 
 void AppDelegate::statusItemClicked(QRect anchor, Qt::MouseButton button,
                                     Qt::KeyboardModifiers modifiers) {
+    if (!anchor.isEmpty()) lastAnchor_ = anchor;
     if (classifyClick(button, modifiers) == ClickAction::contextMenu) {
         showContextMenu(anchor);
     } else {
@@ -165,6 +166,10 @@ void AppDelegate::togglePopover(QRect anchor) {
     }
     if (clock_() - lastCloseTime_ < reopenGuard) return;
     if (!statusItem_) return;
+    // Opened without a click (a second start, the keyboard's way): beside the item all the
+    // same, where its place is known, never over it.
+    if (anchor.isEmpty()) anchor = statusItem_->knownGeometry();
+    if (anchor.isEmpty()) anchor = lastAnchor_;
     // Inside a Wayland session, where the item's place is not known (its host tells none), or
     // on the Wayland plugin, where the compositor places every window, the panel is an
     // ordinary window.

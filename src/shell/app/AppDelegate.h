@@ -90,6 +90,8 @@ class AppDelegate final : public QObject {
     std::unique_ptr<Popover> popover_;
     std::shared_ptr<MonitorStore> store_;
     double lastCloseTime_ = 0;
+    // Where the item was at its last click: the panel's place when nothing better is known.
+    QRect lastAnchor_;
     AutostartLoginItem loginItem_;  // before the settings window, which uses it
     PanelPresence* panelPresence_ = nullptr;
     std::unique_ptr<QDialog> settingsWindow_;

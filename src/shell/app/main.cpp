@@ -12,6 +12,7 @@
 #include "platform/linux/LinuxHost.h"
 #include "sampling/PrometheusQuery.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/app/QtTranslation.h"
 #include "shell/app/SessionBus.h"
 #include "shell/app/SingleInstance.h"
 #include "shell/app/TitleCommand.h"
@@ -88,9 +89,12 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("zorvik"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(zorvik::appIcon());
+    zorvik::installRussianQtTranslation(app);
 
-    // The desktop's light or dark preference, where a portal tells it.
-    zorvik::AppearancePortal appearance(QDBusConnection::sessionBus(), zorvik::tk::applyLook);
+    // The desktop's light or dark preference and its wish for more contrast, where a portal
+    // tells them.
+    zorvik::AppearancePortal appearance(QDBusConnection::sessionBus(), zorvik::tk::applyLook,
+                                        zorvik::tk::applyContrast);
 
     zorvik::QtRunLoop runLoop;
     zorvik::platform::LinuxHost host;

@@ -28,6 +28,9 @@ class StatusItem : public QObject {
     virtual void setTitle(const StatusTitle& title) = 0;
     // While the panel is open the item shows no tooltip: it would cover the panel.
     virtual void setPanelOpen(bool /*open*/) {}
+    // The item's rectangle on the screen where the item itself knows it (the strip, a tray
+    // icon), for a panel opened without a click (a second start); empty otherwise.
+    virtual QRect knownGeometry() const { return {}; }
 
   signals:
     // A click on the item, with the item's rectangle on the screen (global coordinates;

@@ -1,5 +1,6 @@
 #include "shell/item/TitleStripItem.h"
 
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,35 @@ namespace {
 constexpr double stripHeight = 24;
 constexpr double stripPadding = 10;
 constexpr int screenMargin = 4;
+
+// The strip for screen readers: a button that can take the focus, named by the title; its
+// press is a click (the panel), its menu action a right click (the menu).
+class StripAccessible final : public QAccessibleWidget {
+  public:
+    explicit StripAccessible(TitleStripWindow* strip)
+        : QAccessibleWidget(strip, QAccessible::Button) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = true;
+        return s;
+    }
+    QStringList actionNames() const override {
+        return {QAccessibleActionInterface::pressAction(),
+                QAccessibleActionInterface::showMenuAction()};
+    }
+    void doAction(const QString& action) override {
+        auto* strip = static_cast<TitleStripWindow*>(widget());
+        if (action == QAccessibleActionInterface::pressAction())
+            strip->press(Qt::LeftButton);
+        else if (action == QAccessibleActionInterface::showMenuAction())
+            strip->press(Qt::RightButton);
+    }
+};
+
+QAccessibleInterface* stripFactory(const QString&, QObject* object) {
+    if (auto* strip = qobject_cast<TitleStripWindow*>(object)) return new StripAccessible(strip);
+    return nullptr;
+}
 }  // namespace
 
 TitleStripWindow::TitleStripWindow(QWidget* parent)
@@ -25,6 +55,11 @@ TitleStripWindow::TitleStripWindow(QWidget* parent)
     if (WindowSystem::current().xwayland) setWindowFlag(Qt::X11BypassWindowManagerHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(stripFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     setTitle(makeStatusTitle(0, std::nullopt, 0, 0));
 }
 
@@ -61,6 +96,10 @@ void TitleStripWindow::paintEvent(QPaintEvent*) {
                colours);
 }
 
+void TitleStripWindow::press(Qt::MouseButton button) {
+    emit clicked(frameGeometry(), button, Qt::NoModifier);
+}
+
 void TitleStripWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint())) {
         emit clicked(frameGeometry(), event->button(), event->modifiers());
@@ -76,6 +115,10 @@ TitleStripItem::~TitleStripItem() = default;
 
 void TitleStripItem::setTitle(const StatusTitle& title) {
     window_->setTitle(title);
+}
+
+QRect TitleStripItem::knownGeometry() const {
+    return window_->isVisible() ? window_->frameGeometry() : QRect();
 }
 
 }  // namespace zorvik

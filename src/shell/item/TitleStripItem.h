@@ -16,6 +16,8 @@ class TitleStripWindow final : public QWidget {
     explicit TitleStripWindow(QWidget* parent = nullptr);
     void setTitle(const StatusTitle& title);
     const StatusTitle& title() const { return title_; }
+    // What a click with `button` does (a screen reader's press or menu action).
+    void press(Qt::MouseButton button);
 
   signals:
     void clicked(QRect anchor, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -37,6 +39,7 @@ class TitleStripItem final : public StatusItem {
     ~TitleStripItem() override;
     Kind kind() const override { return Kind::titleStrip; }
     void setTitle(const StatusTitle& title) override;
+    QRect knownGeometry() const override;
     TitleStripWindow& window() { return *window_; }
 
   private:

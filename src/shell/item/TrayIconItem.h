@@ -17,6 +17,7 @@ class TrayIconItem final : public StatusItem {
     Kind kind() const override { return Kind::trayIcon; }
     void setTitle(const StatusTitle& title) override;
     void setPanelOpen(bool open) override;
+    QRect knownGeometry() const override { return icon_.geometry(); }
     bool iconShown() const { return icon_.isVisible(); }
     QString toolTip() const { return icon_.toolTip(); }
 

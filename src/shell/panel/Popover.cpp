@@ -66,6 +66,10 @@ Popover::Popover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWin
     (void)factoryInstalled;
     popovers().push_back(this);
     setWindowTitle(QStringLiteral("Zorvik"));
+    // For screen readers the panel is a window named for the application, as the windows
+    // the window manager frames are.
+    tk::setAccessibleRole(this, QAccessible::Window);
+    setAccessibleName(QStringLiteral("Zorvik"));
     // The height may shrink on a short screen, down to what the content needs at least.
     setFixedWidth(panelWidth);
     setMaximumHeight(panelHeight);

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QDesktopServices>
+#include <QUrl>
 #include <map>
 
 namespace zorvik::tk {
@@ -11,6 +13,7 @@ namespace zorvik::tk {
 namespace {
 
 const char* const roleProperty = "zorvikAccessibleRole";
+const char* const linkProperty = "zorvikLinkDestination";
 
 // A widget with a given role; a button among them (a link drawn as text) keeps its press.
 class RoleWidget final : public QAccessibleWidget {
@@ -24,16 +27,22 @@ class RoleWidget final : public QAccessibleWidget {
     }
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
-        if (button()) names.prepend(pressAction());
+        if (button() || !destination().isEmpty()) names.prepend(pressAction());
         return names;
     }
     void doAction(const QString& action) override {
         if (action == pressAction() && button()) return button()->click();
+        // A link drawn as a label opens its destination, as a click on it does.
+        if (action == pressAction() && !destination().isEmpty()) {
+            QDesktopServices::openUrl(QUrl(destination()));
+            return;
+        }
         QAccessibleWidget::doAction(action);
     }
 
   private:
     QAbstractButton* button() const { return qobject_cast<QAbstractButton*>(widget()); }
+    QString destination() const { return widget()->property(linkProperty).toString(); }
 };
 
 QAccessibleInterface* roleFactory(const QString&, QObject* object) {
@@ -53,6 +62,10 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
     }();
     (void)installed;
     widget->setProperty(roleProperty, static_cast<int>(role));
+}
+
+void setLinkDestination(QWidget* widget, const QString& url) {
+    widget->setProperty(linkProperty, url);
 }
 
 }  // namespace zorvik::tk

@@ -14,5 +14,8 @@ namespace zorvik::tk {
 // accessibleName and accessibleDescription. Set it first, before the name: a name change
 // already makes Qt build (and keep) the widget's interface.
 void setAccessibleRole(QWidget* widget, QAccessible::Role role);
+// A link drawn by a widget that is no button: its press action (a screen reader's "press")
+// opens `url` with the desktop's default handler.
+void setLinkDestination(QWidget* widget, const QString& url);
 
 }  // namespace zorvik::tk

@@ -1,8 +1,12 @@
 #include "views/toolkit/Widgets.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <algorithm>
 #include <utility>
 
@@ -140,6 +144,7 @@ QLabel* makeLink(const QString& text, const QString& url, const QFont& f, QWidge
     widget->setOpenExternalLinks(true);
     widget->setFocusPolicy(Qt::TabFocus);
     setAccessibleRole(widget, QAccessible::Link);
+    setLinkDestination(widget, url);
     widget->setAccessibleName(text);
     new InkKeeper(widget, Tint::blue, [widget, url, text](const QColor& colour) {
         widget->setText(
@@ -148,6 +153,56 @@ QLabel* makeLink(const QString& text, const QString& url, const QFont& f, QWidge
     });
     widget->setCursor(Qt::PointingHandCursor);
     return widget;
+}
+
+namespace {
+
+class ClearCheckBoxStyle final : public QProxyStyle {
+  public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorCheckBox)
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+        const bool on = option->state & (State_On | State_NoChange);
+        const QColor ink = accent();
+        painter->setPen(QPen(on ? ink : checkBoxBorder(), 1.5));
+        painter->setBrush(on ? ink : option->palette.color(QPalette::Base));
+        painter->drawRoundedRect(box, 3, 3);
+        if (option->state & State_On) {
+            QPainterPath tick;
+            tick.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
+            tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.72);
+            tick.lineTo(box.left() + box.width() * 0.77, box.top() + box.height() * 0.3);
+            painter->setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(tick);
+        } else if (option->state & State_NoChange) {
+            painter->setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+            painter->drawLine(QPointF(box.left() + box.width() * 0.28, box.center().y()),
+                              QPointF(box.right() - box.width() * 0.28, box.center().y()));
+        }
+        if (option->state & State_HasFocus) {
+            painter->setPen(QPen(ink, 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option->rect).adjusted(-1, -1, 1, 1), 4, 4);
+        }
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+void useClearCheckBox(QAbstractButton* checkBox) {
+    // One style for every such box; it lives as long as the application.
+    static QProxyStyle* const style = [] {
+        auto* made = new ClearCheckBoxStyle;
+        made->setParent(qApp);
+        return made;
+    }();
+    checkBox->setStyle(style);
 }
 
 }  // namespace zorvik::tk

@@ -93,4 +93,9 @@ QLabel* makeLabel(const QString& text, const QFont& font, Ink ink, QWidget* pare
 QLabel* makeLink(const QString& text, const QString& url, const QFont& font,
                  QWidget* parent = nullptr);
 
+// Gives a check box a box drawn by us: its border in the secondary level, so that an
+// unchecked box reaches 3:1 against its window in every look (the style's own border nearly
+// vanishes on a dark window); checked, the accent with a white tick.
+void useClearCheckBox(QAbstractButton* checkBox);
+
 }  // namespace zorvik::tk

@@ -9,7 +9,14 @@
 #    the test's own killed by AT-SPI actions alone, and the status message read from the tree;
 #  - the keyboard only (xdotool key): a second `zorvik` start opens the panel, Tab and the
 #    arrows reach the row of another process of the test's own, Delete then Enter kill it
-#    (read back from the focused object and the process table), Escape closes the panel.
+#    (read back from the focused object and the process table), Escape closes the panel;
+#  - a second start opens the panel below the title strip, never over it; a click on the
+#    strip opens it with the focus event on a row; the focused row's name stays through 10 s
+#    of scans; after the wheel took the selected row out of view, Delete asks on the row
+#    scrolled back into view; every opening starts at the list's top;
+#  - high contrast: GNOME's a11y high-contrast switch, relayed by the portal, makes every PID
+#    line and tile detail reach 7:1 against the panel, measured from a screenshot, in the
+#    light look and in the dark.
 # Usage: tests/e2e/a11y/run.sh BUILD_DIR   (ZORVIK_SHOTS=DIR keeps the screenshots there)
 set -euo pipefail
 build="$(cd "${1:?build directory}" && pwd)"
@@ -73,6 +80,13 @@ panel_window() {
   return 1
 }
 panel_closed() { ! panel_window; }
+strip_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$zpid" 2>/dev/null); do
+    [ "$(xwininfo -id "$id" | awk '/Width:/{print $NF}')" != 400 ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
 geometry() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
     /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
@@ -99,6 +113,10 @@ echo "light and dark"
 open_panel
 id="$(e2e_wait 10 panel_window && panel_window)" || fail "a second start did not open the panel"
 sleep 1.5
+strip=$(strip_window) || fail "no title strip"
+sg=($(geometry "$strip")) pg=($(geometry "$id"))
+note "strip at ${sg[*]}, panel at ${pg[*]}"
+[ "${pg[1]}" -gt $((sg[1] + sg[3] - 1)) ] || fail "a second start opened the panel over the strip"
 dark=$(background "$id")
 note "prefer-dark: panel background lightness $dark"
 [ "$dark" -lt 80 ] || fail "with prefer-dark the panel is not dark (lightness $dark)"
@@ -146,7 +164,7 @@ found=""
 for _ in $(seq 40); do
   sleep 0.3
   focused=$(tree focused)
-  if [[ $focused == "list item «"*", PID $pid_b,"* ]]; then found=1; break; fi
+  if [[ $focused == "list item «"*", PID $pid_b»"* ]]; then found=1; break; fi
   xdotool key Down
 done
 [ -n "$found" ] || fail "the arrows did not reach the row of $pid_b (last: $focused)"
@@ -165,4 +183,92 @@ xdotool key Escape
 e2e_wait 5 panel_closed ||
   fail "Escape did not close the panel"
 note "Escape closed the panel"
+
+# ---- 4. A click, the wheel, the next opening -------------------------------------------
+echo "click and wheel"
+# The busiest by memory: a process of the test's own, so the first row stays while others
+# come and go.
+ln -sf /usr/bin/python3 "$work/zvictimc"
+e2e_start zvictimc "$work/zvictimc" -c 'import time; x = b"z" * 2500000000; time.sleep(600)'
+sleep 4
+sg=($(geometry "$(strip_window)"))
+tree focus-on-click $((sg[0] + sg[2] / 2)) $((sg[1] + sg[3] / 2))
+id="$(e2e_wait 10 panel_window && panel_window)" || fail "a click on the strip did not open the panel"
+note "opened by a click: $(tree focused)"
+tree stable-name 10
+pg=($(geometry "$id"))
+xdotool mousemove $((pg[0] + 200)) $((pg[1] + 420))
+xdotool click --repeat 6 --delay 50 5
+sleep 0.5
+tree in-view no
+xdotool key Delete
+sleep 0.5
+tree in-view
+focused=$(tree focused)
+note "wheel, then Delete: $focused"
+[[ $focused == "list item «Завершить «"*"»?»"* ]] || fail "Delete did not ask the confirmation"
+xdotool key Escape Escape
+e2e_wait 5 panel_closed || fail "Escape did not close the panel"
+sleep 0.5
+xdotool mousemove $((sg[0] + sg[2] / 2)) $((sg[1] + sg[3] / 2)) click 1
+e2e_wait 10 panel_window || fail "a click on the strip did not open the panel again"
+sleep 1
+tree at-top
+xdotool key Escape
+e2e_wait 5 panel_closed || fail "Escape did not close the panel"
+
+# ---- 5. High contrast ------------------------------------------------------------------
+echo "high contrast"
+gsettings set org.gnome.desktop.a11y.interface high-contrast true
+relayed() {
+  gdbus call --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop \
+    -m org.freedesktop.portal.Settings.Read org.gnome.desktop.a11y.interface high-contrast |
+    grep -q true
+}
+e2e_wait 10 relayed || fail "the portal does not relay GNOME's high-contrast switch"
+# contrast L1 L2: the ratio of two grey levels (0–255), as the web guidelines count it.
+contrast() {
+  /usr/bin/python3 -c '
+import sys
+def lum(v):
+    c = float(v) / 255
+    return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+a, b = sorted((lum(sys.argv[1]) + 0.05, lum(sys.argv[2]) + 0.05))
+print(f"{b / a:.2f}")' "$1" "$2"
+}
+measure() {  # measure NAME: every PID line and tile detail against the panel's background
+  local id ground ink worst=99 kind x y w h c
+  id=$(panel_window)
+  ground=$(background "$id")
+  e2e_shot "$work/screen.png"
+  while read -r kind x y w h; do
+    if [ "$ground" -gt 128 ]; then
+      ink=$(convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
+        -format '%[fx:int(minima*255)]' info:)
+    else
+      ink=$(convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
+        -format '%[fx:int(maxima*255)]' info:)
+    fi
+    c=$(contrast "$ink" "$ground")
+    /usr/bin/python3 -c "import sys; sys.exit(0 if float('$c') >= 7 else 1)" ||
+      fail "$1: a $kind at ${x},${y} reaches only $c:1 (ink $ink on $ground)"
+    worst=$(/usr/bin/python3 -c "print(min($worst, $c))")
+  done < <(tree regions)
+  note "$1: every PID line and tile detail at $worst:1 or more (background $ground)"
+}
+open_panel
+id="$(e2e_wait 10 panel_window && panel_window)" || fail "a second start did not open the panel"
+sleep 2
+measure "high contrast, light"
+shot panel-high-contrast "$id"
+gsettings set org.gnome.desktop.interface color-scheme prefer-dark
+dark_enough() { [ "$(background "$id")" -lt 80 ]; }
+e2e_wait 10 dark_enough || fail "prefer-dark did not make the panel dark"
+sleep 1
+measure "high contrast, dark"
+shot panel-high-contrast-dark "$id"
+gsettings set org.gnome.desktop.a11y.interface high-contrast false
+gsettings set org.gnome.desktop.interface color-scheme default
+xdotool key Escape
+e2e_wait 5 panel_closed || fail "Escape did not close the panel"
 echo "a11y: all checks passed"

@@ -9,7 +9,13 @@ fails. Commands:
   toast                     the status message's text (an alert)
   focused                   the focused object's role and name
   sort NAME                 presses the sort chip NAME by its action
+  focus-on-click X Y        clicks at X,Y (xdotool) and waits for the focus event of a row
+  stable-name SECONDS       the focused row's name, unchanged for SECONDS of scans
+  in-view [no]              the focused row lies inside the list's view (or, with "no", not)
+  at-top                    the focused row is the list's first, at the list's top
+  regions                   the screen rectangles of the rows' PID lines and the tiles' details
 """
+import subprocess
 import sys
 import time
 
@@ -124,6 +130,9 @@ def cmd_dump(app):
 def cmd_panel(app):
     frame = wait_for("the panel's window", lambda: panel_frame(app))
     print(f"window: {describe(frame)}")
+    # Qt gives its windows AT-SPI's role "frame", as every top-level window of an application.
+    if role(frame) not in ("frame", "window"):
+        fail(f"the panel's root is a {role(frame)}, not a window")
     nodes = [n for n, _ in walk(frame)]
     names = [n.name for n in nodes]
     for label in ("CPU: ", "GPU: ", "ОЗУ: ", "SSD: ", "Диск: чтение "):
@@ -217,11 +226,118 @@ def cmd_sort(app, name):
     print(f"sorted by {describe(chip[0])}")
 
 
+def focused_row(app):
+    focused = [n for n, _ in walk(app) if role(n) == "list item"
+               and states(n).contains(pyatspi.STATE_FOCUSED)]
+    return focused[-1] if focused else None
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def cmd_focus_on_click(app, x, y):
+    events = []
+
+    def heard(event):
+        try:
+            if event.detail1 == 1 and event.source is not None:
+                events.append(f"{event.type}: {describe(event.source)}")
+        except GLib.Error:
+            pass
+
+    def click():
+        subprocess.run(["xdotool", "mousemove", x, y, "click", "1"], check=False)
+        return False
+
+    def stop():
+        pyatspi.Registry.stop()
+        return False
+
+    pyatspi.Registry.registerEventListener(heard, "object:state-changed:focused")
+    GLib.timeout_add(1000, click)
+    GLib.timeout_add(4000, stop)
+    pyatspi.Registry.start()
+    for event in events:
+        print(event)
+    if not any("list item" in e for e in events):
+        fail("opening the panel by a click sent no focus event to a row")
+
+
+def cmd_stable_name(app, seconds):
+    row = wait_for("the focused row", lambda: focused_row(app))
+    first = row.name
+    names = [first]
+    end = time.time() + float(seconds)
+    while time.time() < end:
+        time.sleep(0.5)
+        now = focused_row(app)
+        if now is not None and now.name != names[-1]:
+            names.append(now.name)
+    print(f"focused row over {seconds} s: {names}")
+    if len(names) != 1:
+        fail(f"the focused row's name changed {len(names) - 1} times")
+
+
+def view_of(listed):
+    """The extents of the part of the list on screen: the first ancestor of the (scrolled, tall)
+    list that is shorter than it."""
+    _, _, _, lh = extents(listed)
+    node = listed.parent
+    while node is not None:
+        box = extents(node)
+        if box[3] < lh:
+            return box
+        node = node.parent
+    return extents(listed)
+
+
+def cmd_in_view(app, expected="yes"):
+    row = wait_for("the focused row", lambda: focused_row(app))
+    x, y, w, h = extents(row)
+    vx, vy, vw, vh = view_of(row.parent)
+    inside = vy <= y and y + h <= vy + vh
+    print(f"{describe(row)} at {x},{y} {w}x{h}; the list shows {vx},{vy} {vw}x{vh}")
+    if expected == "yes" and not inside:
+        fail("the focused row is outside the list's view")
+    if expected == "no" and inside:
+        fail("the focused row is still in the list's view")
+
+
+def cmd_at_top(app):
+    row = wait_for("the focused row", lambda: focused_row(app))
+    listed = [row.parent.getChildAtIndex(i) for i in range(row.parent.childCount)]
+    _, y, _, _ = extents(row)
+    _, ly, _, _ = view_of(row.parent)
+    print(f"{describe(row)}: index {row.getIndexInParent()}, {y - ly} px below the list's top")
+    if listed and listed[0].name != row.name:
+        fail("the focused row is not the list's first")
+    if abs(y - ly) > 2:
+        fail("the list is not at its top")
+
+
+def cmd_regions(app):
+    frame = wait_for("the panel's window", lambda: panel_frame(app))
+    nodes = [n for n, _ in walk(frame)]
+    _, ly, _, lh = view_of(rows(frame)[0].parent)
+    for row in rows(frame):
+        x, y, w, h = extents(row)
+        if y >= ly and y + h <= ly + lh:  # the row's PID line: under its name, right of the icon
+            print(f"pid {x + 33} {y + 16} 70 10")
+    for label in ("CPU: ", "GPU: ", "ОЗУ: ", "SSD: "):
+        tile = [n for n in nodes if n.name.startswith(label)][0]
+        x, y, w, h = extents(tile)
+        print(f"detail {x} {y + h - 12} {w} 12")
+
+
 def main():
     command, *args = sys.argv[1:] or ["dump"]
     app = application()
     {"dump": cmd_dump, "panel": cmd_panel, "kill": cmd_kill, "toast": cmd_toast,
-     "focused": cmd_focused, "sort": cmd_sort}[command](app, *args)
+     "focused": cmd_focused, "sort": cmd_sort, "focus-on-click": cmd_focus_on_click,
+     "stable-name": cmd_stable_name, "in-view": cmd_in_view, "at-top": cmd_at_top,
+     "regions": cmd_regions}[command](app, *args)
 
 
 if __name__ == "__main__":

@@ -67,8 +67,8 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 recommends="$(dpkg-deb -f "$deb" Recommends)"
 note "Depends: $depends"
 note "Recommends: $recommends"
-[[ "$depends" == *libqt6widgets6* && "$depends" == *procps* ]] ||
-  fail "Depends lacks the Qt libraries or procps"
+[[ "$depends" == *libqt6widgets6* && "$depends" == *procps* && "$depends" == *qt6-translations-l10n* ]] ||
+  fail "Depends lacks the Qt libraries, procps or Qt's translations"
 [[ "$recommends" == *pkexec* ]] || fail "pkexec is not recommended"
 apt-get -s -qq install "$deb" >/dev/null 2>&1 || fail "apt cannot resolve the package's dependencies"
 

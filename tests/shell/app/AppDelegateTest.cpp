@@ -13,6 +13,7 @@
 #include <ostream>
 
 #include "shell/item/Menus.h"
+#include "shell/item/TitleStripItem.h"
 #include "shell/panel/Placement.h"
 #include "store/ManualRunLoop.h"
 #include "support/FakeHost.h"
@@ -168,6 +169,34 @@ TEST_F(AppDelegateTest, ThePanelOpensUnderTheItemAndTheMenuUnderItsLeftEdge) {
     EXPECT_EQ(delegate_->contextMenu()->pos(),
               QPoint(itemRect.left(), itemRect.bottom() + 1 + attachedGap));
     delegate_->contextMenu()->close();
+}
+
+// Opened without a click (a second start, whose request carries no place): beside the item
+// all the same, never over it.
+TEST_F(AppDelegateTest, APanelOpenedWithoutAClickOpensBesideTheStrip) {
+    delegate_->setStatusItem(std::make_unique<TitleStripItem>());
+    auto* strip = static_cast<TitleStripItem*>(delegate_->statusItem());
+    QCoreApplication::processEvents();
+    const QRect stripRect = strip->window().frameGeometry();
+    ASSERT_FALSE(stripRect.isEmpty());
+    delegate_->togglePopover(QRect());
+    ASSERT_TRUE(delegate_->popover().isShown());
+    const QRect panel = delegate_->popover().geometry();
+    EXPECT_FALSE(panel.intersects(stripRect));
+    EXPECT_GT(panel.top(), stripRect.bottom());
+    delegate_->popover().close();
+}
+
+// With an item that knows no place of its own, the place of its last click.
+TEST_F(AppDelegateTest, APanelOpenedWithoutAClickOpensWhereTheItemWasClicked) {
+    leftClick();
+    leftClick();
+    now_ += 1;
+    delegate_->togglePopover(QRect());
+    ASSERT_TRUE(delegate_->popover().isShown());
+    EXPECT_FALSE(delegate_->popover().geometry().intersects(itemRect));
+    EXPECT_EQ(delegate_->popover().geometry().top(), itemRect.bottom() + 1 + attachedGap);
+    delegate_->popover().close();
 }
 
 TEST_F(AppDelegateTest, ContextMenuQuitTerminates) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -148,6 +149,18 @@ TEST(Popover, IsAFramelessTransientPopupOfPanelSize) {
     popover.hide();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(closed, 1);
+}
+
+// Screen readers find the panel as a window named "Zorvik", opened however it was.
+TEST(Popover, ScreenReadersFindAWindowNamedZorvik) {
+    Popover popover;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&popover);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Zorvik");
+    popover.showAttached(QRect(300, 0, 200, 16));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&popover)->role(), QAccessible::Window);
+    popover.close();
 }
 
 TEST(Popover, AsAWindowItClosesWhenItStopsBeingActive) {

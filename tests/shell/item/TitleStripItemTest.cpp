@@ -1,0 +1,34 @@
+#include "shell/item/TitleStripItem.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QSignalSpy>
+
+namespace zorvik {
+namespace {
+
+// A screen reader reaches the strip as a focusable button: its press opens the panel as a
+// click does, its menu action the menu, both with the strip's place.
+TEST(TitleStripItem, ScreenReadersFocusAndPressIt) {
+    TitleStripItem item;
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(&item.window());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->role(), QAccessible::Button);
+    EXPECT_TRUE(strip->state().focusable);
+    QAccessibleActionInterface* actions = strip->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    QSignalSpy clicks(&item, &StatusItem::clicked);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_EQ(clicks.size(), 2);
+    EXPECT_EQ(clicks[0][0].toRect(), item.window().frameGeometry());
+    EXPECT_EQ(clicks[0][1].value<Qt::MouseButton>(), Qt::LeftButton);
+    EXPECT_EQ(clicks[1][1].value<Qt::MouseButton>(), Qt::RightButton);
+    EXPECT_EQ(item.knownGeometry(), item.window().frameGeometry());
+}
+
+}  // namespace
+}  // namespace zorvik
