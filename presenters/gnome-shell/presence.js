@@ -40,17 +40,171 @@ function titleRuns(parameters) {
 // What screen readers read for the title, followed by its figures.
 const ACCESSIBLE_NAME = 'Zorvik — загрузка системы';
 
+// Labels in a smaller size than the values, in the same weight.
+const LABEL_SCALE = 0.82;
+
+// The title painted in one actor: each run with Pango in its style and colour, labels in the
+// secondary colour, each value in a slot as wide as the widest value so that the title keeps
+// its width while the figures change. A new title sets the text of the runs whose text
+// changed and repaints once, at the next frame; the size is asked for again only when the
+// width changed (other labels, more or fewer runs, another font).
+const ZorvikTitle = GObject.registerClass(
+class ZorvikTitle extends St.DrawingArea {
+    _init() {
+        super._init({style_class: 'zorvik-title', y_align: Clutter.ActorAlign.CENTER});
+        // The runs shown, as (text, role) pairs, and one Pango layout for each.
+        this.runs = [];
+        this._layouts = [];
+        // Fonts, colours and the value slot's width, from the theme once on stage.
+        this._style = null;
+        this._width = 0;
+        this._height = 0;
+        this.connect('style-changed', () => this._restyle());
+        this.connect('repaint', () => this._paint());
+    }
+
+    setRuns(runs) {
+        const before = this.runs;
+        this.runs = runs.map(([text, role]) => [text, role]);
+        this._layouts.length = Math.min(this._layouts.length, runs.length);
+        if (!this._style && !this._readStyle())
+            return;
+        let changed = before.length !== runs.length;
+        runs.forEach(([text, role], i) => {
+            const [oldText, oldRole] = before[i] ?? [null, null];
+            if (!this._layouts[i] || isLabel(oldRole) !== isLabel(role))
+                this._layouts[i] = this._newLayout(role, text);
+            else if (oldText !== text)
+                this._layouts[i].set_text(text, -1);
+            else if (oldRole === role)
+                return;
+            changed = true;
+        });
+        if (changed)
+            this._measure();
+    }
+
+    vfunc_get_preferred_width(_forHeight) {
+        return [this._width, this._width];
+    }
+
+    vfunc_get_preferred_height(_forWidth) {
+        return [this._height, this._height];
+    }
+
+    _restyle() {
+        this._style = null;
+        this._layouts = [];
+        if (!this._readStyle())
+            return;
+        this.runs.forEach(([text, role], i) => {
+            this._layouts[i] = this._newLayout(role, text);
+        });
+        this._measure(true);
+    }
+
+    // The fonts and colours of the theme: the top bar's font in the title's weight (labels
+    // smaller, values with tabular digits), its text colour, labels in it at 60 %, and the
+    // orange and red of the stylesheet.
+    _readStyle() {
+        if (!this.get_stage())
+            return false;
+        const node = this.get_theme_node();
+        const valueFont = node.get_font().copy();
+        const labelFont = valueFont.copy();
+        const size = Math.round(valueFont.get_size() * LABEL_SCALE);
+        if (valueFont.get_size_is_absolute())
+            labelFont.set_absolute_size(size);
+        else
+            labelFont.set_size(size);
+        const rgba = colour => [colour.red / 255, colour.green / 255, colour.blue / 255,
+            colour.alpha / 255];
+        const text = rgba(node.get_foreground_color());
+        const lookup = (name, fallback) => {
+            const [found, colour] = node.lookup_color(name, false);
+            return found ? rgba(colour) : fallback;
+        };
+        this._style = {
+            labelFont,
+            valueFont,
+            colours: {
+                secondary: [...text.slice(0, 3), text[3] * SECONDARY_OPACITY / 255],
+                primary: text,
+                orange: lookup('-zorvik-orange', text),
+                red: lookup('-zorvik-red', text),
+            },
+            slot: 0,
+        };
+        this._style.slot = this._extents(this._newLayout('primary', WIDEST_VALUE)).width;
+        return true;
+    }
+
+    _newLayout(role, text) {
+        const layout = this.create_pango_layout(text);
+        if (isLabel(role)) {
+            layout.set_font_description(this._style.labelFont);
+        } else {
+            layout.set_font_description(this._style.valueFont);
+            const attributes = new Pango.AttrList();
+            attributes.insert(Pango.attr_font_features_new('tnum'));
+            layout.set_attributes(attributes);
+        }
+        return layout;
+    }
+
+    _extents(layout) {
+        const [, logical] = layout.get_pixel_extents();
+        return logical;
+    }
+
+    // Where each run goes; a new size is asked for only when it changed.
+    _measure(force = false) {
+        let x = 0, height = 0;
+        this._places = this.runs.map(([text, role], i) => {
+            const extents = this._extents(this._layouts[i]);
+            const inSlot = !isLabel(role) && text.trim() !== '';
+            const place = {x, width: inSlot ? Math.max(this._style.slot, extents.width) : extents.width,
+                height: extents.height};
+            x += place.width;
+            height = Math.max(height, extents.height);
+            return place;
+        });
+        if (force || x !== this._width || height !== this._height) {
+            this._width = x;
+            this._height = height;
+            this.queue_relayout();
+        }
+        this.queue_repaint();
+    }
+
+    // Each run at its place, its bottom on the title's bottom.
+    _paint() {
+        if (!this._style || !this._places)
+            return;
+        const cr = this.get_context();
+        const [, height] = this.get_surface_size();
+        this.runs.forEach(([, role], i) => {
+            const place = this._places[i];
+            cr.setSourceRGBA(...this._style.colours[role]);
+            cr.moveTo(place.x, height - place.height);
+            PangoCairo.show_layout(cr, this._layouts[i]);
+        });
+        cr.$dispose();
+    }
+});
+
+function isLabel(role) {
+    return role === 'secondary';
+}
+
 const ZorvikButton = GObject.registerClass(
 class ZorvikButton extends PanelMenu.Button {
     _init(call) {
         super._init(0.5, 'Zorvik', false);
         this._call = call;
         this.accessible_name = ACCESSIBLE_NAME;
-        this._box = new St.BoxLayout({style_class: 'zorvik-title', y_align: Clutter.ActorAlign.CENTER});
-        this.add_child(this._box);
-        this._labels = [];
-        this._widths = [];
-        this._valueWidth = 0;
+        this._title = new ZorvikTitle();
+        this.add_child(this._title);
         const entries = [['Настройки…', 'ShowSettings'], ['О Zorvik', 'ShowAbout'], null, ['Выход', 'Quit']];
         for (const entry of entries) {
             if (!entry) {
@@ -62,53 +216,15 @@ class ZorvikButton extends PanelMenu.Button {
         }
     }
 
-    // The runs as (text, role) pairs; one label per run, values in slots of a fixed width.
+    // The runs as (text, role) pairs.
     showTitle(runs) {
-        while (this._labels.length > runs.length) {
-            this._labels.pop().destroy();
-            this._widths.pop();
-        }
-        while (this._labels.length < runs.length) {
-            const label = new St.Label({y_align: Clutter.ActorAlign.END});
-            this._box.add_child(label);
-            this._labels.push(label);
-            this._widths.push(-1);
-        }
-        runs.forEach(([text, role], i) => {
-            const label = this._labels[i];
-            const isLabel = role === 'secondary';
-            const isSeparator = text.trim() === '';
-            const styleClass = isLabel ? 'zorvik-label' : `zorvik-value zorvik-${role}`;
-            if (label.style_class !== styleClass) {
-                label.style_class = styleClass;
-                label.opacity = isLabel ? SECONDARY_OPACITY : 255;
-            }
-            if (label.text !== text)
-                label.text = text;
-            const width = !isLabel && !isSeparator ? this._slotWidth() : -1;
-            if (this._widths[i] !== width) {
-                label.width = width;
-                this._widths[i] = width;
-            }
-        });
+        this._title.setRuns(runs);
         this.visible = runs.length > 0;
         // "CPU 12%   GPU —" is read as "CPU 12%, GPU —".
         const figures = runs.map(([text]) => text).join('').trim().split(/ {2,}/).join(', ');
-        this.accessible_name = figures ? `${ACCESSIBLE_NAME}: ${figures}` : ACCESSIBLE_NAME;
-    }
-
-    // Width of the widest value in the value style, measured once it can be (on stage).
-    _slotWidth() {
-        if (this._valueWidth > 0)
-            return this._valueWidth;
-        const probe = new St.Label({style_class: 'zorvik-value', text: WIDEST_VALUE});
-        this._box.add_child(probe);
-        const [, natural] = probe.get_preferred_width(-1);
-        probe.destroy();
-        if (!this._box.get_stage())
-            return -1;
-        this._valueWidth = Math.ceil(natural);
-        return this._valueWidth;
+        const name = figures ? `${ACCESSIBLE_NAME}: ${figures}` : ACCESSIBLE_NAME;
+        if (this.accessible_name !== name)
+            this.accessible_name = name;
     }
 
     // The left button opens the application's panel under the title; the right one the menu.
@@ -152,6 +268,7 @@ class ZorvikPresence {
         this._signal = 0;
         this._pending = null;
         this._holdTitle = 0;
+        this._shownAt = -Infinity;
         // Windows not shown yet, each with what disconnects its handlers.
         this._windows = new Map();
         this._watch = Gio.bus_watch_name(Gio.BusType.SESSION, ZORVIK_NAME,
@@ -247,24 +364,29 @@ class ZorvikPresence {
     }
 
     // A title from the bus: shown at once unless one was shown less than an interval ago;
-    // then the latest is shown when the interval ends.
+    // then the latest is shown when the interval ends. (No timer runs after a title shown at
+    // once: at a title a second the shell is woken for the title only.)
     _show(parameters) {
         const runs = titleRuns(parameters);
         if (!runs)
             return;
         this._pending = runs;
-        if (!this._holdTitle)
+        if (this._holdTitle)
+            return;
+        const wait = this._shownAt + TITLE_INTERVAL_MS * 1000 - GLib.get_monotonic_time();
+        if (wait > 0) {
+            this._holdTitle = GLib.timeout_add(GLib.PRIORITY_DEFAULT, Math.ceil(wait / 1000),
+                () => this._showPending());
+        } else {
             this._showPending();
+        }
     }
 
     _showPending() {
         this._holdTitle = 0;
-        if (!this._pending)
-            return GLib.SOURCE_REMOVE;
         this._button?.showTitle(this._pending);
         this._pending = null;
-        this._holdTitle = GLib.timeout_add(GLib.PRIORITY_DEFAULT, TITLE_INTERVAL_MS,
-            () => this._showPending());
+        this._shownAt = GLib.get_monotonic_time();
         return GLib.SOURCE_REMOVE;
     }
 

@@ -278,18 +278,19 @@ shot about
 
 # ---- 1b. A hostile application -----------------------------------------------------------
 # Whoever owns Zorvik's name may send anything. Its GetTitle reply is a string: no title, no
-# labels. Then a title, and signals out of bounds (a string, 5000 runs, a run of 100000
+# runs. Then a title, and signals out of bounds (a string, 5000 runs, a run of 100000
 # characters, roles that are not ours, wrong types): ignored, the title stays. Then a burst of
 # 300 titles: shown at most a few times, the last one at the end. The readbacks use Eval.
 test_call() {
   gdbus call --session --dest example.zorvik.Zorvik --object-path /example/zorvik/Zorvik \
     --method "example.zorvik.Test.$1" "${@:2}" >/dev/null || fail "the stand-in's $1 failed"
 }
-# The title as the extension shows it: "LABELS VISIBLE TEXT" (nothing: no button).
+# The title as the extension shows it: "RUNS VISIBLE TEXT" (nothing: no button), the text as
+# its layouts paint it.
 shown_title() {
   local t
   t=$(shell_eval 'const b = Main.panel.statusArea.zorvik;
-    b ? `${b._labels.length} ${b.visible} ${b._labels.map(l => l.text).join("")}` : ""') || return 1
+    b ? `${b._title.runs.length} ${b.visible} ${b._title._layouts.map(l => l.get_text()).join("")}` : ""') || return 1
   t=${t#\"}; t=${t%\"}
   [ -n "$t" ] && echo "$t"
 }

@@ -1,8 +1,10 @@
 // The GNOME Shell extension's body (presenters/gnome-shell/presence.js) run by gjs outside the
 // shell, on stand-ins for the shell's objects: what it takes from the bus, how often it shows a
-// title, and that disable() leaves no handler connected.
+// title, how it paints one (fonts, colours, places) and what a new title costs the shell, and
+// that disable() leaves no handler connected.
 // Usage: gjs PresenceTest.js PATH/TO/presence.js
-const {GLib} = imports.gi;
+const {GdkPixbuf, GLib, Pango, PangoCairo} = imports.gi;
+const Cairo = imports.cairo;
 
 let failures = 0;
 function check(condition, what) {
@@ -82,6 +84,74 @@ class Actor {
     }
 }
 
+// The shell's drawing area, painting into an image of its size; the theme gives white text
+// and the stylesheet's orange and red. Relayouts and repaints asked for are counted.
+const TEXT = {red: 255, green: 255, blue: 255, alpha: 255};
+const THEME_COLOURS = {'-zorvik-orange': {red: 255, green: 159, blue: 10, alpha: 255},
+    '-zorvik-red': {red: 255, green: 69, blue: 58, alpha: 255}};
+const fontMap = PangoCairo.FontMap.get_default();
+class DrawingArea extends Actor {
+    constructor(...args) {
+        super();
+        this.signals = new Signals();
+        this.relayouts = 0;
+        this.repaints = 0;
+        this._init(...args);
+    }
+
+    _init(properties) {
+        Object.assign(this, properties);
+    }
+
+    connect(name, callback) {
+        return this.signals.connect(name, callback);
+    }
+
+    queue_relayout() {
+        this.relayouts++;
+    }
+
+    queue_repaint() {
+        this.repaints++;
+    }
+
+    get_theme_node() {
+        return {
+            get_font: () => Pango.FontDescription.from_string('Sans Bold 11'),
+            get_foreground_color: () => TEXT,
+            lookup_color: name => name in THEME_COLOURS ? [true, THEME_COLOURS[name]] : [false, null],
+        };
+    }
+
+    create_pango_layout(text) {
+        const layout = Pango.Layout.new(fontMap.create_context());
+        layout.set_text(text, -1);
+        return layout;
+    }
+
+    // Paints into a new image: [width, height, RGBA pixels, not premultiplied].
+    paint() {
+        const [width] = this.vfunc_get_preferred_width(-1);
+        const [height] = this.vfunc_get_preferred_height(-1);
+        this.surface = new Cairo.ImageSurface(Cairo.Format.ARGB32, width, height);
+        this.signals.emit('repaint');
+        const [fd, file] = GLib.file_open_tmp('zorvik-title-XXXXXX.png');
+        GLib.close(fd);
+        this.surface.writeToPNG(file);
+        const pixbuf = GdkPixbuf.Pixbuf.new_from_file(file);
+        GLib.unlink(file);
+        return {width, height, pixbuf, pixels: pixbuf.get_pixels(), stride: pixbuf.get_rowstride()};
+    }
+
+    get_context() {
+        return new Cairo.Context(this.surface);
+    }
+
+    get_surface_size() {
+        return [this.surface.getWidth(), this.surface.getHeight()];
+    }
+}
+
 // The session bus as the extension uses it: calls and subscriptions are recorded.
 const bus = {
     calls: [],
@@ -144,10 +214,12 @@ const shell = {
     GObject: {registerClass: klass => klass},
     PanelMenu,
     PopupMenu: {PopupSeparatorMenuItem: Actor},
-    St: {BoxLayout: Actor, Label: Actor},
+    St: {BoxLayout: Actor, Label: Actor, DrawingArea},
     Clutter: {ActorAlign: {CENTER: 0, END: 1}, EventType: {}},
     Gio,
     GLib,
+    Pango,
+    PangoCairo,
     Meta: {WindowClientType: {WAYLAND, X11}},
     Main,
     global: {display: new Signals()},
@@ -156,8 +228,8 @@ const shell = {
 const [path] = ARGV;
 const [, contents] = GLib.file_get_contents(path);
 const body = new TextDecoder().decode(contents);
-const {ZorvikPresence, titleRuns} = new Function(...Object.keys(shell),
-    `${body}\nreturn {ZorvikPresence, titleRuns};`)(...Object.values(shell));
+const {ZorvikPresence, ZorvikTitle, titleRuns} = new Function(...Object.keys(shell),
+    `${body}\nreturn {ZorvikPresence, ZorvikTitle, titleRuns};`)(...Object.values(shell));
 
 function title(runs) {
     return new GLib.Variant('(a(ss))', [runs]);
@@ -194,6 +266,73 @@ for (const [what, value, expected] of cases) {
         `${what}: ${JSON.stringify(runs)?.slice(0, 80)}`);
 }
 
+// ---- The title's paint ------------------------------------------------------------------
+const runsOf = value => value.deepUnpack()[0];
+const area = new ZorvikTitle();
+area.setRuns(runsOf(good));
+// The most opaque pixel in a run's columns, as [red, green, blue, alpha].
+function strongest(image, place) {
+    let best = [0, 0, 0, 0];
+    for (let y = 0; y < image.height; y++) {
+        for (let x = place.x; x < place.x + place.width; x++) {
+            const at = y * image.stride + x * 4;
+            if (image.pixels[at + 3] > best[3])
+                best = [...image.pixels.slice(at, at + 4)];
+        }
+    }
+    return best;
+}
+const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 8);
+const image = area.paint();
+const painted = {secondary: [255, 255, 255, 153], primary: [255, 255, 255, 255],
+    orange: [255, 159, 10, 255], red: [255, 69, 58, 255]};
+runsOf(good).forEach(([text, role], i) => {
+    const pixel = strongest(image, area._places[i]);
+    const expected = text.trim() ? painted[role] : [0, 0, 0, 0];
+    check(near(pixel, expected), `run ${i} "${text}" (${role}) painted ${pixel}, not ${expected}`);
+});
+const places = area._places;
+const valueWidths = [1, 4, 7, 10].map(i => places[i].width);
+const widest = area._newLayout('primary', '100%').get_pixel_extents()[1].width;
+check(valueWidths.every(w => w === widest), `values in slots as wide as "100%" (${widest}): ${valueWidths}`);
+check(places.every((p, i) => i === 0 || p.x === places[i - 1].x + places[i - 1].width) &&
+    image.width === places[10].x + places[10].width, 'runs side by side, the title as wide as they are');
+check(places[0].height < places[1].height && image.height === places[1].height,
+    `labels smaller than values (${places[0].height} and ${places[1].height} px high)`);
+
+// ---- What a new title costs: text set only where it changed, a size asked for only when the
+// width changed, one repaint per title ---------------------------------------------------
+const sets = [];
+area._layouts.forEach((layout, i) => {
+    const setText = layout.set_text.bind(layout);
+    layout.set_text = (...args) => {
+        sets.push(i);
+        setText(...args);
+    };
+});
+const withValues = values => runsOf(good).map(([text, role], i) =>
+    [1, 4, 7, 10].includes(i) ? [values[(i - 1) / 3], role] : [text, role]);
+const costs = [
+    ['the same title', runsOf(good), [], 0, 0],
+    ['new figures, one digit more or less', withValues(['5%', '100%', '—', '63%']), [1, 4, 7], 0, 1],
+    ['new colours only', withValues(['5%', '100%', '—', '63%']).map(([text, role]) =>
+        [text, role === 'red' ? 'orange' : role]), [], 0, 1],
+    ['another label', [['ЦП ', 'secondary'], ...withValues(['5%', '100%', '—', '63%']).slice(1)],
+        [0], 1, 1],
+    ['fewer runs', runsOf(good).slice(0, 5), [0, 1, 4], 1, 1],
+];
+for (const [what, runs, texts, relayouts, repaints] of costs) {
+    const [relayoutsBefore, repaintsBefore] = [area.relayouts, area.repaints];
+    sets.length = 0;
+    area.setRuns(runs);
+    check(JSON.stringify([...sets].sort()) === JSON.stringify([...texts].sort()) &&
+        area.relayouts - relayoutsBefore === relayouts && area.repaints - repaintsBefore === repaints,
+    `${what}: texts set in runs [${sets}], ${area.relayouts - relayoutsBefore} relayout(s), ${
+        area.repaints - repaintsBefore} repaint(s); expected [${texts}], ${relayouts}, ${repaints}`);
+}
+check(area._layouts.map(layout => layout.get_text()).join('') === 'CPU 12%   GPU 80%' &&
+    area.paint().width === places[4].x + places[4].width, 'a shorter title paints the runs left');
+
 // ---- Enabled, with the application on the bus --------------------------------------------
 const presence = new ZorvikPresence();
 presence.enable();
@@ -209,20 +348,23 @@ check(subscription?.sender === ':1.5' && subscription?.member === 'TitleChanged'
     'TitleChanged is followed from the application only');
 const send = value => subscription.callback(bus, ':1.5', '/example/zorvik/Zorvik',
     'example.zorvik.Zorvik1', 'TitleChanged', value);
-const shown = () => button._labels.map(label => label.text).join('');
+// What the title paints: the text of each run's layout.
+const shown = () => button._title._layouts.map(layout => layout.get_text()).join('');
 
 // Hostile signals show nothing and make no labels.
 send(new GLib.Variant('(s)', ['x'.repeat(10000)]));
 send(title(many(1000)));
 send(title([['1%', 'purple']]));
-check(button._labels.length === 0 && !button.visible, `nothing shown from hostile signals (${
-    button._labels.length} labels)`);
+check(button._title.runs.length === 0 && !button.visible, `nothing shown from hostile signals (${
+    button._title.runs.length} runs)`);
 
 // A title is shown at once; a burst after it is shown as its last title, a quarter second on.
 send(good);
 check(shown() === "CPU 12%   GPU 80%   ОЗУ 95%   SSD 63%" && button.visible,
     `shown: ${shown().slice(0, 80)}`);
-check(button._labels[7].style_class === 'zorvik-value zorvik-red', 'the red value is red');
+check(button._title.runs[7][1] === 'red', 'the red value is red');
+check(button.accessible_name === 'Zorvik — загрузка системы: CPU 12%, GPU 80%, ОЗУ 95%, SSD 63%',
+    `the accessible name: ${button.accessible_name}`);
 let count = 0;
 const showTitle = button.showTitle.bind(button);
 button.showTitle = runs => {
