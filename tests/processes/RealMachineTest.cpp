@@ -125,6 +125,9 @@ class StillChildHost final : public platform::Host {
     std::optional<std::string> executablePath(std::int32_t pid) override {
         return real_.executablePath(pid);
     }
+    std::optional<std::string> commandLine(std::int32_t pid) override {
+        return real_.commandLine(pid);
+    }
     double tickToNanos() override { return real_.tickToNanos(); }
     std::int32_t ownPid() override { return real_.ownPid(); }
     std::uint32_t realUid() override { return real_.realUid(); }
