@@ -50,6 +50,10 @@ class BusyChild final : public testing::ChildProcess {
     }
 };
 
+// How long a store's first scan may take: with ten thousand processes on a machine busy
+// with other work it takes many seconds, and a wait cut short leaves the scan running.
+constexpr std::chrono::seconds firstScanWait{120};
+
 const ProcInfo* find(const std::vector<ProcInfo>& list, std::int32_t pid) {
     for (const auto& p : list)
         if (p.pid == pid) return &p;
@@ -220,7 +224,8 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     ManualRunLoop loop;
     auto store = MonitorStore::create(host, loop);
     store->panelWillOpen();
-    ASSERT_TRUE(loop.waitForPosted());
+    // A first scan of a large table on a busy machine takes long: waiting is no measurement.
+    ASSERT_TRUE(loop.waitForPosted(firstScanWait));
     const auto* listed = find(store->processes(), child.pid());
     ASSERT_NE(listed, nullptr);
     const ProcInfo victim = *listed;
@@ -306,7 +311,7 @@ TEST(RealMachineProcesses, AnotherUsersProcessAsAnOrdinaryUser) {
         ManualRunLoop loop;
         auto store = MonitorStore::create(*via, loop);
         store->panelWillOpen();
-        ASSERT_TRUE(loop.waitForPosted());
+        ASSERT_TRUE(loop.waitForPosted(firstScanWait));
         store->panelDidClose();
         ASSERT_NE(find(store->processes(), pid), nullptr);
         store->forceKill(victim);
