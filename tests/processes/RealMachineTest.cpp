@@ -171,7 +171,17 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     StillChildHost watched(host, child);
     ProcessScanner scanner(watched);
     scanner.sample(SortMode::disk);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // At least 2 s, and until the child has had a quarter of a second of processor time since
+    // the last table read (on a busy machine it gets little): a scan that reads 0 then
+    // differs from the child's clock by far more than the tick counts' cut.
+    ASSERT_FALSE(watched.reads().empty());
+    const double ranFrom = watched.reads().back().clockAfter;
+    const auto waitStart = std::chrono::steady_clock::now();
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() - waitStart < firstScanWait &&
+             (std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(2) ||
+              child.cpuSeconds() - ranFrom < 0.25));
     const auto list = scanner.sample(SortMode::disk);
 
     const auto* info = find(list, child.pid());
@@ -198,9 +208,8 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
         EXPECT_LE(counted, read.clockAfter + 1e-6);
         EXPECT_GT(counted, read.clockBefore - 2 * tickSeconds);
     }
-    // On a busy machine the child gets far less than a processor, but it does run: a scan
-    // that reads 0 still fails.
-    ASSERT_GT(measured, 1.0) << "the child hardly ran";
+    // On a busy machine the child gets far less than a processor, but it does run.
+    ASSERT_GE(last.clockBefore - first.clockAfter, 0.25) << "the child hardly ran";
     EXPECT_LT(info->cpu, 110.0);
     EXPECT_FALSE(info->isSystem);
     EXPECT_TRUE(info->diskPerSec.has_value());
@@ -334,12 +343,18 @@ TEST(RealMachineProcesses, AnExportedColumnsWidthCutsNoPath) {
     const std::string kept = old ? old : "";
     ::setenv("COLUMNS", "30", 1);
     platform::LinuxHost host;
-    const auto entries = ProcessScanner::loadPSSnapshot(host);
+    // As the scanner runs it, but given all the time it needs: with ten thousand processes
+    // on a busy machine ps takes longer than the scanner waits for it.
+    const auto output =
+        host.runCommand(std::string(psProgram), psArguments, {{"LC_ALL", "C"}}, firstScanWait);
     if (old) {
         ::setenv("COLUMNS", kept.c_str(), 1);
     } else {
         ::unsetenv("COLUMNS");
     }
+
+    ASSERT_TRUE(output && output->exitStatus == 0);
+    const auto entries = parsePSOutput(output->standardOutput);
 
     char self[4096];
     const auto length = ::readlink("/proc/self/exe", self, sizeof self);
