@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "platform/linux/ProcessKill.h"
-#include "processes/ProcessText.h"
+#include "processes/ProcessName.h"
 
 namespace {
 
@@ -46,13 +46,13 @@ bool parseDecimal(std::string_view text, T& value) {
 bool isShownAs(std::string_view name, std::int32_t pid,
                const zorvik::platform::PinnedProcess& process) {
     using zorvik::platform::promptName;
-    std::optional<std::string> path;
-    if (process.executableLink) {
-        if (const auto onDisk = zorvik::pathOnDisk(*process.executableLink); !onDisk.empty())
-            path = zorvik::repairedUTF8(onDisk);
-    }
-    return name == promptName(zorvik::processName(path, process.comm, pid)) ||
-           name == promptName(zorvik::processName(std::nullopt, process.comm, pid));
+    const std::optional<std::string_view> commandLine =
+        process.commandLine ? std::optional<std::string_view>(*process.commandLine) : std::nullopt;
+    const std::optional<std::string_view> link =
+        process.executableLink ? std::optional<std::string_view>(*process.executableLink)
+                               : std::nullopt;
+    return name == promptName(zorvik::processName(pid, process.comm, link, commandLine)) ||
+           name == promptName(zorvik::processName(pid, process.comm, std::nullopt, commandLine));
 }
 
 }  // namespace

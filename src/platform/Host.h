@@ -60,6 +60,7 @@ struct ProcessEntry {
     std::uint64_t startTime = 0;  // start time in clock ticks after boot; tells a reused pid apart
     std::optional<ProcessUsage> usage;  // absent when the counters could not be read
     std::int32_t parentPid = 0;
+    bool kernelThread = false;  // a thread of the kernel's own: no memory, no command line
 };
 
 struct CommandOutput {
@@ -110,6 +111,9 @@ class Host {
     virtual std::optional<std::uint64_t> residentBytes(std::int32_t pid) = 0;
     // The executable link's text as the kernel gives it ("… (deleted)" included).
     virtual std::optional<std::string> executablePath(std::int32_t pid) = 0;
+    // The start of one process's command line as the kernel gives it: its words, each ending
+    // in NUL; empty for a kernel thread or a zombie; absent when it could not be read.
+    virtual std::optional<std::string> commandLine(std::int32_t pid) = 0;
     virtual double tickToNanos() = 0;
     virtual std::int32_t ownPid() = 0;
     virtual std::uint32_t realUid() = 0;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "processes/ProcessName.h"
 #include "processes/ProcessText.h"
 
 namespace zorvik {
@@ -51,6 +52,22 @@ const ProcessScanner::CachedPS* ProcessScanner::runPS() {
     }
     cachedPS_ = CachedPS{now, std::move(entries)};
     return &*cachedPS_;
+}
+
+ProcessScanner::Naming ProcessScanner::nameOf(const platform::ProcessEntry& entry) {
+    Naming naming{entry.comm, {}, std::nullopt};
+    // A kernel thread has neither an executable nor a command line to read.
+    const auto link = entry.kernelThread ? std::nullopt : host_.executablePath(entry.pid);
+    const std::string_view onDisk = link ? pathOnDisk(*link) : std::string_view();
+    if (!onDisk.empty()) naming.path = repairedUTF8(onDisk);
+    // The command line is needed only where the executable gives no name.
+    const bool named = link && !onDisk.empty();
+    const auto commandLine =
+        named || entry.kernelThread ? std::nullopt : host_.commandLine(entry.pid);
+    naming.name = processName(
+        entry.pid, entry.comm, link ? std::optional<std::string_view>(*link) : std::nullopt,
+        commandLine ? std::optional<std::string_view>(*commandLine) : std::nullopt);
+    return naming;
 }
 
 bool ProcessScanner::followsRecentRead(std::uint64_t now) const {
@@ -162,15 +179,17 @@ std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const C
             owner = host_.processOwner(entry.pid);
             if (!owner) continue;  // gone since the table was read
         }
+        // So is its name, unless it ran another program since.
+        std::optional<Naming> naming;
+        if (known && before->second.naming && before->second.naming->comm == entry.comm)
+            naming = std::move(before->second.naming);
+        if (buildList && !naming) naming = nameOf(entry);
 
         if (const auto& usage = entry.usage) {
-            Record record{entry.startTime,
-                          entry.parentPid,
-                          usage->cpuTime,
-                          usage->diskBytes,
-                          usage->readAt,
-                          0,
-                          owner};
+            Record record{entry.startTime, entry.parentPid,
+                          usage->cpuTime,  usage->diskBytes,
+                          usage->readAt,   0,
+                          owner,           std::nullopt};
             const bool seen = known && usage->readAt > before->second.readAt;
             const double startNanos = static_cast<double>(entry.startTime) * tickToNanos_;
             if (seen) {
@@ -204,18 +223,25 @@ std::vector<ProcInfo> ProcessScanner::scan(bool buildList, std::optional<const C
                 if (usage->diskBytes)
                     info.diskPerSec = static_cast<double>(*usage->diskBytes) / age;
             }
-            next[entry.pid] = record;
             if (usage->footprint != 0) info.memory = usage->footprint;
-        }
-        if (!buildList) continue;
-
-        if (!info.path) {
-            if (auto path = host_.executablePath(entry.pid)) {
-                if (const auto onDisk = pathOnDisk(*path); !onDisk.empty())
-                    info.path = repairedUTF8(onDisk);
+            if (!buildList) {
+                record.naming = std::move(naming);  // kept for the listing that follows
+                next[entry.pid] = std::move(record);
+                continue;
             }
+            // The kernel's path and name win over ps's text, which escapes what it cannot
+            // print; ps's path stands only where the kernel gives none.
+            if (naming->path) info.path = naming->path;
+            info.name = naming->name;
+            record.naming = std::move(naming);
+            next[entry.pid] = std::move(record);
+        } else {
+            if (!buildList) continue;
+            if (naming->path) info.path = naming->path;
+            info.name = naming->name;
         }
-        info.name = processName(info.path, entry.comm, entry.pid);
+        // A kernel thread has no memory of its own to show (ps gives it 0).
+        if (entry.kernelThread) info.memory = std::nullopt;
 
         info.isSystem = *owner != realUid;
         if (!(info.cpu >= 0)) info.cpu = 0;  // also turns NaN into 0

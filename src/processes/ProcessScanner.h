@@ -67,6 +67,14 @@ class ProcessScanner final {
                                      const std::string& program = std::string(psProgram));
 
   private:
+    // What a process is shown by, found once in its life (and again after it ran another
+    // program under another short name).
+    struct Naming {
+        std::string comm;  // the short name it was found under
+        std::string name;
+        std::optional<std::string> path;  // the executable's, when it is a file on disk
+    };
+
     // What the previous table read saw of one process.
     struct Record {
         std::uint64_t startTime = 0;  // tells a reused pid apart
@@ -78,6 +86,7 @@ class ProcessScanner final {
         // (a child reaped after this process was read); deducted at the next read only.
         std::uint64_t pendingReapedBytes = 0;
         std::optional<std::uint32_t> owner;  // absent until read
+        std::optional<Naming> naming;        // absent until a listing needed it
     };
     using History = std::unordered_map<std::int32_t, Record>;
 
@@ -90,6 +99,8 @@ class ProcessScanner final {
     // The list takes ps's rows from `givenPS`, or from psSnapshot() when none was given.
     std::vector<ProcInfo> scan(bool buildList, std::optional<const CachedPS*> givenPS,
                                bool withDiskBytes);
+    // The name and path of one process, from the kernel (see processName).
+    Naming nameOf(const platform::ProcessEntry& entry);
     // Whether a table read starting at `now` may compare with the previous one.
     bool followsRecentRead(std::uint64_t now) const;
 

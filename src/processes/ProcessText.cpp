@@ -70,11 +70,4 @@ std::string_view pathOnDisk(std::string_view path) {
     return path;
 }
 
-std::string processName(const std::optional<std::string>& path, std::string_view comm,
-                        std::int32_t pid) {
-    std::string name = path && !path->empty() ? lastPathComponent(*path) : repairedUTF8(comm);
-    if (name.empty()) name = "PID " + std::to_string(pid);
-    return name;
-}
-
 }  // namespace zorvik

@@ -21,10 +21,4 @@ std::string lastPathComponent(std::string_view path);
 // process started ("/path (deleted)").
 std::string_view pathOnDisk(std::string_view path);
 
-// The name a process is shown with: the last component of its executable's path when one is
-// known (`path` as the list shows it), else its short command name as the kernel's table
-// gives it, else "PID n". The privileged kill helper names processes by this rule too.
-std::string processName(const std::optional<std::string>& path, std::string_view comm,
-                        std::int32_t pid);
-
 }  // namespace zorvik

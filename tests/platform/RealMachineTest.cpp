@@ -1,6 +1,8 @@
 // The metric readers on the running machine, checked against the system's own tools and
-// files read independently here. Figures move between two reads, so comparisons allow for
-// that; sources this machine does not have are skipped.
+// files read independently here. Figures move between two reads, and a busy machine moves
+// them a lot: each comparison takes the tool's figure between two of ours (or ours between
+// two of the tool's), so that both describe the same moments; sources this machine does not
+// have are skipped.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,15 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/LinuxHost.h"
@@ -86,19 +91,37 @@ std::vector<std::string> fieldsOfLine(const std::string& text, const std::string
     return {};
 }
 
+// Whether `value` lies between `a` and `b` (in either order), give or take `slack`.
+bool between(double value, double a, double b, double slack) {
+    return value >= std::min(a, b) - slack && value <= std::max(a, b) + slack;
+}
+
 TEST(RealMachine, MemoryAgreesWithFree) {
+    // free's figure is taken between two of the sampler's. Memory in use moves both ways on
+    // a busy machine, so one look may catch it going up and down in between: of several
+    // looks, one must find free's figure inside the sampler's two.
     platform::LinuxHost host;
-    const auto sample = MemorySampler(host).sample();
-    const auto output = runTool({"free", "-b"});
-    ASSERT_TRUE(output) << "free (package procps) gave no output";
-    // Mem: total used free shared buff/cache available
-    const auto fields = fieldsOfLine(*output, "Mem:");
-    ASSERT_GE(fields.size(), 7u) << *output;
-    const double total = std::stod(fields[1]);
-    const double available = std::stod(fields[6]);
-    EXPECT_EQ(static_cast<double>(sample.total), total);
-    EXPECT_GT(sample.used, 0u);
-    EXPECT_NEAR(static_cast<double>(sample.used), total - available, 32 * mib);
+    MemorySampler sampler(host);
+    std::string seen;
+    bool agreed = false;
+    for (int look = 0; look < 20 && !agreed; ++look) {
+        const auto before = sampler.sample();
+        const auto output = runTool({"free", "-b"});
+        const auto after = sampler.sample();
+        ASSERT_TRUE(output) << "free (package procps) gave no output";
+        // Mem: total used free shared buff/cache available
+        const auto fields = fieldsOfLine(*output, "Mem:");
+        ASSERT_GE(fields.size(), 7u) << *output;
+        const double total = std::stod(fields[1]);
+        const double available = std::stod(fields[6]);
+        ASSERT_EQ(static_cast<double>(before.total), total);
+        ASSERT_GT(before.used, 0u);
+        agreed = between(total - available, static_cast<double>(before.used),
+                         static_cast<double>(after.used), 1 * mib);
+        seen += " " + std::to_string(before.used) + " < " + fields[1] + " - " + fields[6] + " < " +
+                std::to_string(after.used) + ";";
+    }
+    EXPECT_TRUE(agreed) << "free's used memory never between the sampler's:" << seen;
 }
 
 // `df`'s figures for the file system holding `path`, in bytes and percent.
@@ -150,11 +173,26 @@ TEST(RealMachine, VolumeAgreesWithDf) {
         }
         measured = home;
     }
-    const auto df = dfOf(measured);
-    ASSERT_TRUE(df) << "df (package coreutils) gave no figures";
-    EXPECT_NEAR(shown.percent, df->usePercent, 1.0);
-    EXPECT_NEAR(static_cast<double>(shown.free), df->available, 64 * mib);
-    EXPECT_NEAR(static_cast<double>(shown.total), df->used + df->available, 64 * mib);
+    // df's figures between two of the store's: others write to the volume meanwhile. The
+    // store's percentage is exact, df's rounded up to a whole one. Of several looks, one
+    // must find df's figures inside the store's two.
+    std::string seen;
+    bool agreed = false;
+    auto before = shown;
+    for (int look = 0; look < 20 && !agreed; ++look) {
+        const auto df = dfOf(measured);
+        const auto after = volumeFiguresOf(host);
+        ASSERT_TRUE(df) << "df (package coreutils) gave no figures";
+        agreed = between(df->usePercent, before.percent, after.percent, 1.0) &&
+                 between(df->available, static_cast<double>(before.free),
+                         static_cast<double>(after.free), 1 * mib) &&
+                 between(df->used + df->available, static_cast<double>(before.total),
+                         static_cast<double>(after.total), 1 * mib);
+        seen += " " + std::to_string(before.free) + " < " + std::to_string(df->available) + " < " +
+                std::to_string(after.free) + ";";
+        before = after;
+    }
+    EXPECT_TRUE(agreed) << "df's available space never between the store's:" << seen;
 }
 
 // A small ext4 image mounted through a loop device for the life of the object; `mounted`
@@ -254,10 +292,13 @@ TickTotals readTickTotals() {
 TEST(RealMachine, CpuBusyShareUnderALoadAgreesWithTheKernelCounters) {
     platform::LinuxHost host;
     CPUSampler sampler(host);
-    const auto before = readTickTotals();
+    // The counters read here just before and just after each of the sampler's reads: what
+    // the sampler read lies between them.
+    const auto beforeSeed = readTickTotals();
     const auto seed = sampler.sample();
+    const auto afterSeed = readTickTotals();
     ASSERT_EQ(static_cast<long>(seed.cores.size()), ::sysconf(_SC_NPROCESSORS_ONLN));
-    ASSERT_EQ(static_cast<int>(seed.cores.size()), before.processors);
+    ASSERT_EQ(static_cast<int>(seed.cores.size()), beforeSeed.processors);
 
     // Keep one processor busy for half a second of real time: the kernel's counters only
     // move with real time, so this measurement cannot run on a virtual clock.
@@ -267,14 +308,25 @@ TEST(RealMachine, CpuBusyShareUnderALoadAgreesWithTheKernelCounters) {
         while (!stop.load(std::memory_order_relaxed)) sink = sink + 1;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto beforeSample = readTickTotals();
     const auto sample = sampler.sample();
-    const auto after = readTickTotals();
+    const auto afterSample = readTickTotals();
     stop = true;
     spinner.join();
 
-    ASSERT_GT(after.all, before.all);
-    const double expected = (after.busy - before.busy) / (after.all - before.all) * 100.0;
-    EXPECT_NEAR(sample.total, expected, 5.0);
+    // The busy and idle ticks between the sampler's two reads, at least and at most; its
+    // share lies between the fewest busy with the most idle and the reverse.
+    const double busyLeast = beforeSample.busy - afterSeed.busy;
+    const double busyMost = afterSample.busy - beforeSeed.busy;
+    const double idleLeast =
+        (beforeSample.all - beforeSample.busy) - (afterSeed.all - afterSeed.busy);
+    const double idleMost =
+        (afterSample.all - afterSample.busy) - (beforeSeed.all - beforeSeed.busy);
+    ASSERT_GT(busyLeast + idleLeast, 0);
+    const double lowest = busyLeast / (busyLeast + idleMost) * 100.0;
+    const double highest = busyMost / (busyMost + idleLeast) * 100.0;
+    EXPECT_GE(sample.total, lowest - 1e-9) << "between " << lowest << " and " << highest;
+    EXPECT_LE(sample.total, highest + 1e-9) << "between " << lowest << " and " << highest;
     // One spinning thread out of the processors at least.
     EXPECT_GT(sample.total, 100.0 / static_cast<double>(sample.cores.size()) * 0.6);
     for (double core : sample.cores) {
@@ -288,20 +340,38 @@ TEST(RealMachine, DiskCountersAgreeWithEachDisksOwnStatistics) {
     const auto disks = host.blockDeviceCounters();
     ASSERT_TRUE(disks);
     if (disks->empty()) GTEST_SKIP() << "no physical disks";
+    // The counters only grow: the disk's own statistics read after the host's are at least
+    // what the host read, and the host's read after the first at least what that said.
+    const auto diskBytes = [](const std::string& name) -> std::optional<std::pair<double, double>> {
+        // /sys/block/NAME/stat: reads merged sectors ms writes merged sectors ...
+        std::ifstream stat("/sys/block/" + name + "/stat");
+        double reads = 0, readsMerged = 0, sectorsRead = 0, readMs = 0, writes = 0,
+               writesMerged = 0, sectorsWritten = 0;
+        if (!(stat >> reads >> readsMerged >> sectorsRead >> readMs >> writes >> writesMerged >>
+              sectorsWritten))
+            return std::nullopt;
+        return std::pair(sectorsRead * 512, sectorsWritten * 512);
+    };
+    std::vector<std::pair<double, double>> own;
     for (const auto& disk : *disks) {
+        const auto bytes = diskBytes(disk.name);
+        ASSERT_TRUE(bytes) << disk.name;
+        own.push_back(*bytes);
+    }
+    const auto later = host.blockDeviceCounters();
+    ASSERT_TRUE(later);
+    ASSERT_EQ(later->size(), disks->size());
+    for (std::size_t i = 0; i < disks->size(); ++i) {
+        const auto& disk = (*disks)[i];
         EXPECT_FALSE(disk.name.starts_with("loop") || disk.name.starts_with("zram") ||
                      disk.name.starts_with("dm-"))
             << disk.name;
-        // /sys/block/NAME/stat: reads merged sectors ms writes merged sectors ...
-        std::ifstream stat("/sys/block/" + disk.name + "/stat");
-        double reads = 0, readsMerged = 0, sectorsRead = 0, readMs = 0, writes = 0,
-               writesMerged = 0, sectorsWritten = 0;
-        ASSERT_TRUE(stat >> reads >> readsMerged >> sectorsRead >> readMs >> writes >>
-                    writesMerged >> sectorsWritten)
-            << disk.name;
-        EXPECT_NEAR(static_cast<double>(disk.bytesRead), sectorsRead * 512, 64 * mib);
-        EXPECT_NEAR(static_cast<double>(disk.bytesWritten), sectorsWritten * 512, 64 * mib);
-        EXPECT_LE(static_cast<double>(disk.bytesRead), sectorsRead * 512);
+        const auto& after = (*later)[i];
+        ASSERT_EQ(after.name, disk.name);
+        EXPECT_LE(static_cast<double>(disk.bytesRead), own[i].first) << disk.name;
+        EXPECT_LE(static_cast<double>(disk.bytesWritten), own[i].second) << disk.name;
+        EXPECT_GE(static_cast<double>(after.bytesRead), own[i].first) << disk.name;
+        EXPECT_GE(static_cast<double>(after.bytesWritten), own[i].second) << disk.name;
     }
 }
 

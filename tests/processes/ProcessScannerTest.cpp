@@ -9,6 +9,8 @@
 namespace zorvik {
 namespace {
 
+using namespace std::string_literals;
+
 using platform::ProcessEntry;
 using platform::ProcessUsage;
 
@@ -231,26 +233,45 @@ TEST_F(ProcessScannerTest, ExcludesKernelInitAndItself) {
 }
 
 TEST_F(ProcessScannerTest, NameAndPathSources) {
-    setPS("20 0.0 0 \n21 0.0 0 /opt/Tool Box/bin/tool box\n");
-    host.paths = {{22, "/usr/lib/helper"}, {24, "/usr/bin/\xFFodd"}, {25, ""}};
-    host.table = std::vector{
-        process(20, "kworker/0:1"), process(21, "tool"),  process(22, "helper"), process(23, ""),
-        process(24, "odd"),         process(25, "empty"), process(26, "a\xC3")};
-    const auto list = scanner.sample(SortMode::disk);
-    ASSERT_EQ(list.size(), 7u);
-    // ps gave an empty path: it stays empty and the kernel is not asked.
+    setPS("20 0.0 0 \n21 0.0 0 /opt/Tool Box/bin/tool box\n22 0.0 0 /usr/lib/h?lper\n");
+    host.paths = {{22, "/usr/lib/h\xC3\xA9lper"}, {24, "/usr/bin/\xFFodd"}, {25, ""}};
+    host.commandLines = {{27, "/usr/libexec/long-helper-name\0--flag\0"s}};
+    host.table = std::vector{process(20, "kworker/0:1"),   process(21, "tool"),
+                             process(22, "h\xC3\xA9lper"), process(23, ""),
+                             process(24, "odd"),           process(25, "empty"),
+                             process(26, "a\xC3"),         process(27, "long-helper-na")};
+    auto list = scanner.sample(SortMode::disk);
+    ASSERT_EQ(list.size(), 8u);
+    // ps gave an empty path and the kernel none: it stays empty.
     EXPECT_EQ(list[0].path, "");
     EXPECT_EQ(list[0].name, "kworker/0:1");
-    EXPECT_EQ(list[1].name, "tool box");
-    EXPECT_EQ(list[2].path, "/usr/lib/helper");
-    EXPECT_EQ(list[2].name, "helper");
+    // ps's path stands where the kernel gives none; the name is the kernel's alone.
+    EXPECT_EQ(list[1].path, "/opt/Tool Box/bin/tool box");
+    EXPECT_EQ(list[1].name, "tool");
+    // The kernel's path wins over ps's escaped text.
+    EXPECT_EQ(list[2].path, "/usr/lib/h\xC3\xA9lper");
+    EXPECT_EQ(list[2].name, "h\xC3\xA9lper");
     EXPECT_EQ(list[3].path, std::nullopt);
     EXPECT_EQ(list[3].name, "PID 23");
     EXPECT_EQ(list[4].path, "/usr/bin/\xEF\xBF\xBDodd");
     EXPECT_EQ(list[5].path, std::nullopt);  // an empty link text is no path
     EXPECT_EQ(list[5].name, "empty");
     EXPECT_EQ(list[6].name, "a\xEF\xBF\xBD");
-    EXPECT_EQ(host.callCount("executablePath"), 5);  // only for the five ps did not know
+    EXPECT_EQ(list[7].name, "long-helper-name");  // the command line's, not the cut one
+    // Names are found once in a process's life: the next scans ask the kernel nothing.
+    EXPECT_EQ(host.callCount("executablePath"), 8);
+    host.clock += 2 * second;
+    list = scanner.sample(SortMode::disk);
+    EXPECT_EQ(list[7].name, "long-helper-name");
+    EXPECT_EQ(host.callCount("executablePath"), 8);
+    // A process that ran another program (its short name changed) is named again.
+    host.paths[20] = "/usr/bin/next";
+    host.table->at(0).comm = "next";
+    host.clock += 2 * second;
+    list = scanner.sample(SortMode::disk);
+    EXPECT_EQ(list[0].name, "next");
+    EXPECT_EQ(list[0].path, "/usr/bin/next");
+    EXPECT_EQ(host.callCount("executablePath"), 9);
 }
 
 TEST_F(ProcessScannerTest, FilesNotOnDiskAreNoPathAndTheNameFallsBack) {

@@ -50,11 +50,115 @@ class BusyChild final : public testing::ChildProcess {
     }
 };
 
+// How long a store's first scan may take: with ten thousand processes on a machine busy
+// with other work it takes many seconds, and a wait cut short leaves the scan running.
+constexpr std::chrono::seconds firstScanWait{120};
+
 const ProcInfo* find(const std::vector<ProcInfo>& list, std::int32_t pid) {
     for (const auto& p : list)
         if (p.pid == pid) return &p;
     return nullptr;
 }
+
+// The real host, with one child of the test held still while the process table is read: its
+// own clock then reads the same before and after the read, and so is exactly what the table
+// read saw of it. The scanner's share of that child can then be checked against the child's
+// clock over the very window the scanner measured, whatever else the machine is doing.
+class StillChildHost final : public platform::Host {
+  public:
+    // What one table read saw of the child: when its counters were read, its CPU time in
+    // clock ticks, and its own clock (seconds) just before and just after the read.
+    struct Read {
+        std::uint64_t readAt = 0;
+        std::uint64_t cpuTicks = 0;
+        double clockBefore = 0;
+        double clockAfter = 0;
+    };
+
+    StillChildHost(platform::Host& real, BusyChild& child) : real_(real), child_(child) {}
+
+    const std::vector<Read>& reads() const { return reads_; }
+
+    std::optional<std::vector<platform::ProcessEntry>> processTable(bool withDiskBytes) override {
+        const pid_t pid = child_.pid();
+        siginfo_t stopped{};
+        const bool held = ::kill(pid, SIGSTOP) == 0 &&
+                          ::waitid(P_PID, static_cast<id_t>(pid), &stopped, WSTOPPED) == 0;
+        const double before = child_.cpuSeconds();
+        auto table = real_.processTable(withDiskBytes);
+        const double after = child_.cpuSeconds();
+        ::kill(pid, SIGCONT);
+        if (held && table) {
+            for (const auto& entry : *table)
+                if (entry.pid == pid && entry.usage)
+                    reads_.push_back({entry.usage->readAt, entry.usage->cpuTime, before, after});
+        }
+        return table;
+    }
+
+    // Everything else is the real host's.
+    std::optional<std::vector<platform::ProcessorTicks>> processorTicks() override {
+        return real_.processorTicks();
+    }
+    std::optional<std::vector<platform::AcceleratorStatistics>> acceleratorStatistics() override {
+        return real_.acceleratorStatistics();
+    }
+    std::optional<platform::MemoryPageCounts> memoryPageCounts() override {
+        return real_.memoryPageCounts();
+    }
+    std::uint64_t pageSize() override { return real_.pageSize(); }
+    std::uint64_t physicalMemory() override { return real_.physicalMemory(); }
+    std::optional<platform::VolumeCapacity> primaryVolumeCapacity() override {
+        return real_.primaryVolumeCapacity();
+    }
+    std::optional<platform::VolumeCapacity> fallbackVolumeCapacity() override {
+        return real_.fallbackVolumeCapacity();
+    }
+    std::optional<std::vector<platform::BlockDeviceCounters>> blockDeviceCounters() override {
+        return real_.blockDeviceCounters();
+    }
+    std::uint64_t monotonicNanos() override { return real_.monotonicNanos(); }
+    std::uint64_t bootTimeNanos() override { return real_.bootTimeNanos(); }
+    void sleepFor(std::chrono::nanoseconds duration) override { real_.sleepFor(duration); }
+    std::optional<std::uint32_t> processOwner(std::int32_t pid) override {
+        return real_.processOwner(pid);
+    }
+    std::optional<std::uint64_t> residentBytes(std::int32_t pid) override {
+        return real_.residentBytes(pid);
+    }
+    std::optional<std::string> executablePath(std::int32_t pid) override {
+        return real_.executablePath(pid);
+    }
+    std::optional<std::string> commandLine(std::int32_t pid) override {
+        return real_.commandLine(pid);
+    }
+    double tickToNanos() override { return real_.tickToNanos(); }
+    std::int32_t ownPid() override { return real_.ownPid(); }
+    std::uint32_t realUid() override { return real_.realUid(); }
+    std::optional<platform::CommandOutput> runCommand(
+        const std::string& program, const std::vector<std::string>& arguments,
+        const std::vector<std::pair<std::string, std::string>>& environmentOverrides,
+        std::chrono::nanoseconds timeLimit) override {
+        return real_.runCommand(program, arguments, environmentOverrides, timeLimit);
+    }
+    int sendKill(std::int32_t pid, std::uint64_t startTime) override {
+        return real_.sendKill(pid, startTime);
+    }
+    bool hasEnded(std::int32_t pid, std::uint64_t startTime) override {
+        return real_.hasEnded(pid, startTime);
+    }
+    std::string errorText(int errorNumber) override { return real_.errorText(errorNumber); }
+    std::optional<int> runAdministratorKill(std::int32_t pid, std::uint64_t startTime,
+                                            const std::string& name) override {
+        return real_.runAdministratorKill(pid, startTime, name);
+    }
+    void releaseFreeMemory() override { real_.releaseFreeMemory(); }
+
+  private:
+    platform::Host& real_;
+    BusyChild& child_;
+    std::vector<Read> reads_;
+};
 
 TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     if (::access("/proc/self/stat", R_OK) != 0) GTEST_SKIP() << "no /proc";
@@ -64,27 +168,48 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // memory touched
 
     platform::LinuxHost host;
-    ProcessScanner scanner(host);
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = child.cpuSeconds();
+    StillChildHost watched(host, child);
+    ProcessScanner scanner(watched);
     scanner.sample(SortMode::disk);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // At least 2 s, and until the child has had a quarter of a second of processor time since
+    // the last table read (on a busy machine it gets little): a scan that reads 0 then
+    // differs from the child's clock by far more than the tick counts' cut.
+    ASSERT_FALSE(watched.reads().empty());
+    const double ranFrom = watched.reads().back().clockAfter;
+    const auto waitStart = std::chrono::steady_clock::now();
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() - waitStart < firstScanWait &&
+             (std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(2) ||
+              child.cpuSeconds() - ranFrom < 0.25));
     const auto list = scanner.sample(SortMode::disk);
-    const double cpuEnd = child.cpuSeconds();
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    ASSERT_GE(cpuStart, 0);
 
     const auto* info = find(list, child.pid());
     ASSERT_NE(info, nullptr);
-    // The share the kernel's own clock saw over (almost) the same interval. On an idle
-    // machine this is 100 %; on a busy one less, and the scan must agree with it.
-    const double measured = (cpuEnd - cpuStart) / wall * 100.0;
-    EXPECT_NEAR(info->cpu, measured, 10.0) << "measured by the process clock: " << measured;
-    // On a busy machine the child gets far less than a processor: the floor follows what
-    // the kernel gave it, so a scan that reads 0 still fails.
-    ASSERT_GT(measured, 1.0) << "the child hardly ran";
-    EXPECT_GT(info->cpu, measured / 2);
+    // The scan's share is the child's over the interval between the last two table reads.
+    // The child was held still during each, so its own clock gives its processor time at
+    // both ends exactly: on an idle machine about 100 %, on a busy one less, and the scan
+    // agrees with it either way. The kernel's tick counts are cut to whole ticks, at most
+    // two ticks apart from the clock over the interval.
+    ASSERT_GE(watched.reads().size(), 2u);
+    const auto& first = watched.reads()[watched.reads().size() - 2];
+    const auto& last = watched.reads().back();
+    EXPECT_EQ(first.clockBefore, first.clockAfter) << "the child ran during the table read";
+    EXPECT_EQ(last.clockBefore, last.clockAfter) << "the child ran during the table read";
+    ASSERT_GT(last.readAt, first.readAt);
+    const double window = static_cast<double>(last.readAt - first.readAt) / 1e9;
+    const double measured = (last.clockAfter - first.clockBefore) / window * 100.0;
+    const double tickSeconds = host.tickToNanos() / 1e9;
+    EXPECT_NEAR(info->cpu, measured, 2 * tickSeconds / window * 100.0 + 0.01)
+        << "measured by the process clock: " << measured;
+    // Each read's tick count is the clock's time cut to whole ticks.
+    for (const auto& read : {first, last}) {
+        const double counted = static_cast<double>(read.cpuTicks) * tickSeconds;
+        EXPECT_LE(counted, read.clockAfter + 1e-6);
+        EXPECT_GT(counted, read.clockBefore - 2 * tickSeconds);
+    }
+    // On a busy machine the child gets far less than a processor, but it does run.
+    ASSERT_GE(last.clockBefore - first.clockAfter, 0.25) << "the child hardly ran";
     EXPECT_LT(info->cpu, 110.0);
     EXPECT_FALSE(info->isSystem);
     EXPECT_TRUE(info->diskPerSec.has_value());
@@ -108,7 +233,8 @@ TEST(RealMachineProcesses, BusyChildIsMeasuredAndForceKilledThroughTheStore) {
     ManualRunLoop loop;
     auto store = MonitorStore::create(host, loop);
     store->panelWillOpen();
-    ASSERT_TRUE(loop.waitForPosted());
+    // A first scan of a large table on a busy machine takes long: waiting is no measurement.
+    ASSERT_TRUE(loop.waitForPosted(firstScanWait));
     const auto* listed = find(store->processes(), child.pid());
     ASSERT_NE(listed, nullptr);
     const ProcInfo victim = *listed;
@@ -194,7 +320,7 @@ TEST(RealMachineProcesses, AnotherUsersProcessAsAnOrdinaryUser) {
         ManualRunLoop loop;
         auto store = MonitorStore::create(*via, loop);
         store->panelWillOpen();
-        ASSERT_TRUE(loop.waitForPosted());
+        ASSERT_TRUE(loop.waitForPosted(firstScanWait));
         store->panelDidClose();
         ASSERT_NE(find(store->processes(), pid), nullptr);
         store->forceKill(victim);
@@ -217,12 +343,18 @@ TEST(RealMachineProcesses, AnExportedColumnsWidthCutsNoPath) {
     const std::string kept = old ? old : "";
     ::setenv("COLUMNS", "30", 1);
     platform::LinuxHost host;
-    const auto entries = ProcessScanner::loadPSSnapshot(host);
+    // As the scanner runs it, but given all the time it needs: with ten thousand processes
+    // on a busy machine ps takes longer than the scanner waits for it.
+    const auto output =
+        host.runCommand(std::string(psProgram), psArguments, {{"LC_ALL", "C"}}, firstScanWait);
     if (old) {
         ::setenv("COLUMNS", kept.c_str(), 1);
     } else {
         ::unsetenv("COLUMNS");
     }
+
+    ASSERT_TRUE(output && output->exitStatus == 0);
+    const auto entries = parsePSOutput(output->standardOutput);
 
     char self[4096];
     const auto length = ::readlink("/proc/self/exe", self, sizeof self);

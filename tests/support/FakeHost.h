@@ -139,6 +139,15 @@ class FakeHost final : public platform::Host {
         if (it == paths.end()) return std::nullopt;
         return it->second;
     }
+    // Command lines by pid; a pid not given has none that can be read.
+    std::map<std::int32_t, std::string> commandLines;
+    std::optional<std::string> commandLine(std::int32_t p) override {
+        count("commandLine");
+        std::lock_guard lock(mutex_);
+        auto it = commandLines.find(p);
+        if (it == commandLines.end()) return std::nullopt;
+        return it->second;
+    }
     double tickToNanos() override { return nanosPerTick; }
     std::int32_t ownPid() override { return pid; }
     std::uint32_t realUid() override { return uid; }

@@ -56,6 +56,7 @@ class LinuxHost final : public Host {
     std::optional<std::uint32_t> processOwner(std::int32_t pid) override;
     std::optional<std::uint64_t> residentBytes(std::int32_t pid) override;
     std::optional<std::string> executablePath(std::int32_t pid) override;
+    std::optional<std::string> commandLine(std::int32_t pid) override;
     double tickToNanos() override;
     std::int32_t ownPid() override;
     std::uint32_t realUid() override;

@@ -83,6 +83,7 @@ struct StatFields {
     std::uint64_t startTime = 0;
     std::int32_t parentPid = 0;
     std::uint64_t residentPages = 0;
+    bool kernelThread = false;
 };
 
 // PID/stat: "pid (comm) state ppid ...". The name may hold spaces and parentheses, so it
@@ -100,6 +101,10 @@ std::optional<StatFields> parseStat(std::string_view text) {
     if (found < 20) return result;
     std::uint64_t utime = 0, stime = 0, start = 0;
     std::int32_t parent = 0;
+    // Field 9, the kernel's flags: PF_KTHREAD marks its own threads.
+    constexpr std::uint64_t kernelThreadFlag = 0x00200000;
+    if (std::uint64_t flags = 0; parseNumber(fields[6], flags))
+        result.kernelThread = (flags & kernelThreadFlag) != 0;
     if (parseNumber(fields[1], parent) && parseNumber(fields[11], utime) &&
         parseNumber(fields[12], stime) && parseNumber(fields[19], start)) {
         result.cpuTime = utime + stime;
@@ -159,6 +164,7 @@ std::optional<ProcessEntry> readProcess(int procFd, const char* pidName, std::in
     ProcessEntry entry;
     entry.pid = pid;
     entry.comm = std::move(stat->comm);
+    entry.kernelThread = stat->kernelThread;
     if (!stat->cpuTime) return entry;  // listed, but without counters
     entry.startTime = stat->startTime;
     entry.parentPid = stat->parentPid;
@@ -337,6 +343,18 @@ std::optional<std::string> LinuxHost::executablePath(std::int32_t pid) {
     std::array<char, 4097> buffer;
     const ssize_t length = ::readlinkat(procFd, link, buffer.data(), buffer.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) return std::nullopt;
+    return std::string(buffer.data(), static_cast<std::size_t>(length));
+}
+
+std::optional<std::string> LinuxHost::commandLine(std::int32_t pid) {
+    const int procFd = procDirectory();
+    if (procFd < 0 || pid < 1) return std::nullopt;
+    char path[32];
+    std::snprintf(path, sizeof path, "%d/cmdline", static_cast<int>(pid));
+    // The first words are all a name needs.
+    std::array<char, 4096> buffer;
+    const ssize_t length = readSmallFile(procFd, path, buffer.data(), buffer.size());
+    if (length < 0) return std::nullopt;
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 

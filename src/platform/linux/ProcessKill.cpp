@@ -12,6 +12,8 @@
 #include <charconv>
 #include <utility>
 
+#include "platform/linux/SysFiles.h"
+
 namespace zorvik::platform {
 
 namespace {
@@ -71,6 +73,14 @@ std::optional<std::string> executableLink(const std::string& procDirectory, std:
     return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
+std::optional<std::string> commandLine(const std::string& procDirectory, std::int32_t pid) {
+    std::array<char, 4096> buffer;
+    const auto text =
+        files::readSmall(procDirectory + "/" + std::to_string(pid) + "/cmdline", buffer);
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> startTimeFromStat(std::string_view text) {
@@ -109,7 +119,10 @@ int signalProcessStartedAt(const std::string& procDirectory, std::int32_t pid,
     // both before the pidfd was opened and now, so the pidfd refers to it, and so does the
     // link read in between.
     PinnedProcess pinned;
-    if (check) pinned.executableLink = executableLink(procDirectory, pid);
+    if (check) {
+        pinned.executableLink = executableLink(procDirectory, pid);
+        pinned.commandLine = commandLine(procDirectory, pid);
+    }
     const auto stat = statText(procDirectory, pid);
     const auto current = stat ? startTimeFromStat(*stat) : std::nullopt;
     if (!current || *current != startTime) return ESRCH;

@@ -28,6 +28,7 @@ int killProcessStartedAt(const std::string& procDirectory, std::int32_t pid,
 // its executable link (absent when unreadable) and its short command name from its stat.
 struct PinnedProcess {
     std::optional<std::string> executableLink;
+    std::optional<std::string> commandLine;  // its first 4096 bytes, as /proc/PID/cmdline holds
     std::string comm;
 };
 // Whether the pinned process is the one to signal.
