@@ -16,14 +16,22 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 # its io cannot be read and its kill is refused, the administrator path failing without an
 # authentication agent. Run as root only (an ordinary user's run above already is one).
 if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
-  sleep 600 &
+  # A copy of sleep with a name far longer than the kernel's 15 bytes, Cyrillic included: the
+  # ordinary user sees it whole, from its command line.
+  foreign_dir=$(mktemp -d)
+  foreign_name="zorvik-чужой-процесс-с-длинным-именем"
+  cp /bin/sleep "$foreign_dir/$foreign_name"
+  chmod 755 "$foreign_dir"
+  "$foreign_dir/$foreign_name" 600 &
   foreign=$!
   status=0
-  ZORVIK_FOREIGN_PID=$foreign setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+  ZORVIK_FOREIGN_PID=$foreign ZORVIK_FOREIGN_NAME=$foreign_name \
+    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
     env HOME=/nonexistent build/tests/zorvik_core_tests \
     --gtest_filter='RealMachine*:ProcessKill*:KillHelper*' || status=$?
   kill "$foreign"
   wait "$foreign" 2>/dev/null || true
+  rm -rf "$foreign_dir"
   [ "$status" = 0 ] || exit "$status"
 fi
 

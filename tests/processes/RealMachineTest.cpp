@@ -308,6 +308,11 @@ TEST(RealMachineProcesses, AnotherUsersProcessAsAnOrdinaryUser) {
     const auto list = scanner.sample(SortMode::disk);
     const auto* info = find(list, pid);
     ASSERT_NE(info, nullptr);
+    // Its executable link is not ours to read: its name comes whole from its command line,
+    // not cut to the kernel's 15 bytes (the test command gives it a long name of its own).
+    if (const char* name = std::getenv("ZORVIK_FOREIGN_NAME")) {
+        EXPECT_EQ(info->name, name);
+    }
     EXPECT_TRUE(info->isSystem);
     EXPECT_TRUE(info->memory.has_value());
     EXPECT_FALSE(info->diskPerSec.has_value());  // unreadable io: no disk rate, still listed

@@ -65,6 +65,12 @@ victim() {
 victim zvictima
 victim zvictimb
 pid_a=$E2E_PID_zvictima pid_b=$E2E_PID_zvictimb
+# A process whose own executable (a copy of the interpreter, not a link to it) has a Cyrillic
+# name longer than the kernel's 15 bytes: its row reads that name whole.
+cyrillic="очень-длинное-имя-интерпретатора"
+cp /usr/bin/python3 "$work/$cyrillic"
+e2e_start cyrillic "$work/$cyrillic" -c 'import time; x = b"z" * 1500000000; time.sleep(600)'
+pid_c=$E2E_PID_cyrillic
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 e2e_start zorvik "$zorvik"
@@ -130,6 +136,7 @@ note "default: panel background lightness $(background "$id")"
 echo "screen reader"
 tree sort Память
 tree panel
+tree row-name "$pid_c" "$cyrillic"
 tree kill "$pid_a"
 e2e_wait 10 bash -c "! kill -0 $pid_a 2>/dev/null" || fail "the AT-SPI kill left $pid_a running"
 note "process $pid_a is gone"

@@ -201,6 +201,14 @@ def cmd_kill(app, pid):
     print("pressed «Завершить»")
 
 
+def cmd_row_name(app, pid, name):
+    frame = wait_for("the panel's window", lambda: panel_frame(app))
+    row = wait_for(f"the row of PID {pid}", lambda: row_of(frame, pid), timeout=15)
+    print(f"row: {describe(row)}")
+    if not row.name.startswith(f"{name}, PID {pid}"):
+        fail(f"the row of PID {pid} reads «{row.name}», not «{name}, PID {pid}…»")
+
+
 def cmd_toast(app):
     frame = wait_for("the panel's window", lambda: panel_frame(app))
     alert = wait_for("the status message", lambda: [
@@ -337,7 +345,7 @@ def main():
     {"dump": cmd_dump, "panel": cmd_panel, "kill": cmd_kill, "toast": cmd_toast,
      "focused": cmd_focused, "sort": cmd_sort, "focus-on-click": cmd_focus_on_click,
      "stable-name": cmd_stable_name, "in-view": cmd_in_view, "at-top": cmd_at_top,
-     "regions": cmd_regions}[command](app, *args)
+     "regions": cmd_regions, "row-name": cmd_row_name}[command](app, *args)
 
 
 if __name__ == "__main__":
