@@ -289,16 +289,21 @@ def cmd_stable_name(app, seconds):
 
 
 def view_of(listed):
-    """The extents of the part of the list on screen: the first ancestor of the (scrolled, tall)
-    list that is shorter than it."""
-    _, _, _, lh = extents(listed)
+    """The extents of the part of the list on screen: where the list and each of its ancestors
+    (its scroll area's viewport among them) overlap. Ancestors without extents (the
+    application) are passed over."""
+    x0, y0, w, h = extents(listed)
+    x1, y1 = x0 + w, y0 + h
     node = listed.parent
     while node is not None:
-        box = extents(node)
-        if box[3] < lh:
-            return box
+        try:
+            bx, by, bw, bh = extents(node)
+        except (NotImplementedError, GLib.Error):
+            bw = bh = 0
+        if bw > 0 and bh > 0:
+            x0, y0, x1, y1 = max(x0, bx), max(y0, by), min(x1, bx + bw), min(y1, by + bh)
         node = node.parent
-    return extents(listed)
+    return x0, y0, max(x1 - x0, 0), max(y1 - y0, 0)
 
 
 def cmd_in_view(app, expected="yes"):
