@@ -103,9 +103,6 @@ class TopBarOfferTest : public ::testing::Test {
         // The stand-ins answer from a thread of their own, as other processes would: the
         // extension's calls wait for their answers.
         desktopBus_ = std::make_unique<QDBusConnection>(bus_.connect(QStringLiteral("desktop")));
-        thread_.start();
-        shell_.moveToThread(&thread_);
-        notifications_.moveToThread(&thread_);
         ASSERT_TRUE(desktopBus_->registerService(QStringLiteral("org.gnome.Shell")));
         ASSERT_TRUE(desktopBus_->registerService(QStringLiteral("org.freedesktop.Notifications")));
         ASSERT_TRUE(desktopBus_->registerObject(
@@ -114,6 +111,11 @@ class TopBarOfferTest : public ::testing::Test {
         ASSERT_TRUE(desktopBus_->registerObject(
             QStringLiteral("/org/freedesktop/Notifications"), &notifications_,
             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+        // Registered first: the bus gives each object a helper of its own, made in this
+        // thread, which moves with it.
+        thread_.start();
+        shell_.moveToThread(&thread_);
+        notifications_.moveToThread(&thread_);
         // gsettings, on two keys of org.gnome.shell.
         extension_ = std::make_unique<GnomeShellExtension>(
             *appBus_,

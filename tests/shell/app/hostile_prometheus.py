@@ -121,6 +121,8 @@ def main():
         print(listener.getsockname()[1], flush=True)
         serve(listener)
     zorvik = sys.argv[1]
+    # A sanitizer's build carries its own tens of megabytes: it may be given a higher bound.
+    peak_mb = float(sys.argv[2]) if len(sys.argv) > 2 else PEAK_MB
     server = subprocess.Popen([sys.executable, __file__, "--serve"], stdout=subprocess.PIPE,
                               text=True)
     port = int(server.stdout.readline())
@@ -141,7 +143,7 @@ def main():
             got = run(zorvik, ["--prometheus", url] + arguments)
             seconds = got[3] - float(server.stdout.readline())
             megabytes = got[4]
-            ok = got[:3] == (status, out, err) and seconds < 4 and megabytes < PEAK_MB
+            ok = got[:3] == (status, out, err) and seconds < 4 and megabytes < peak_mb
             print("%s %s %s: status %s, %r %r, %.1f s after the request, peak %.0f MB" % (
                 "ok" if ok else "FAIL", case, arguments[0], got[0], got[1], got[2], seconds,
                 megabytes))
