@@ -27,6 +27,18 @@ add_sleepers() {  # COUNT
   done
 }
 
+# Sleeping processes up to TARGET in all, within the limits on processes and pids.
+grow_to() {  # TARGET
+  local present
+  present=$(process_count)
+  if [ $(($1 - present)) -gt "$(($(cat /proc/sys/kernel/pid_max) - present - 1000))" ]; then
+    echo "pid_max ($(cat /proc/sys/kernel/pid_max)) is too low for $1 processes" >&2
+    exit 2
+  fi
+  [ "$(ulimit -u)" = unlimited ] || [ "$(ulimit -u)" -gt "$1" ] || ulimit -u "$(($1 + 1000))"
+  add_sleepers $(($1 - present))
+}
+
 # The processes now present (a glob: unlike ls, it does not fail when one vanishes).
 process_count() {
   local all=(/proc/[0-9]*)

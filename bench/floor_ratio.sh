@@ -31,13 +31,7 @@ source "$(dirname "$0")/common.sh"
 
 start_session
 
-present=$(process_count)
-if [ $((target - present)) -gt "$(($(cat /proc/sys/kernel/pid_max) - present - 1000))" ]; then
-  echo "pid_max ($(cat /proc/sys/kernel/pid_max)) is too low for $target processes" >&2
-  exit 2
-fi
-[ "$(ulimit -u)" = unlimited ] || [ "$(ulimit -u)" -gt "$target" ] || ulimit -u "$((target + 1000))"
-add_sleepers $((target - present))
+grow_to "$target"
 
 # CPU of a process and of the children it waited for, in clock ticks.
 ticks() {  # PID

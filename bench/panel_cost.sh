@@ -28,14 +28,7 @@ source "$(dirname "$0")/common.sh"
 
 start_session
 
-# Sleeping processes up to the target, within the limits on processes and pids.
-present=$(process_count)
-if [ $((target - present)) -gt "$(($(cat /proc/sys/kernel/pid_max) - present - 1000))" ]; then
-  echo "pid_max ($(cat /proc/sys/kernel/pid_max)) is too low for $target processes" >&2
-  exit 2
-fi
-[ "$(ulimit -u)" = unlimited ] || [ "$(ulimit -u)" -gt "$target" ] || ulimit -u "$((target + 1000))"
-add_sleepers $((target - present))
+grow_to "$target"
 
 # "own children" CPU of a process in clock ticks: utime + stime, cutime + cstime (the ps
 # runs it waited for).
