@@ -65,10 +65,11 @@ Popover::Popover(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWin
     }();
     (void)factoryInstalled;
     popovers().push_back(this);
-    setWindowTitle(QStringLiteral("Zorvik"));
     // For screen readers the panel is a window named for the application, as the windows
-    // the window manager frames are.
+    // the window manager frames are. The role goes first: a title or a name may already
+    // make Qt build (and keep) the window's interface (Qt 6.8 does so for the title).
     tk::setAccessibleRole(this, QAccessible::Window);
+    setWindowTitle(QStringLiteral("Zorvik"));
     setAccessibleName(QStringLiteral("Zorvik"));
     // The height may shrink on a short screen, down to what the content needs at least.
     setFixedWidth(panelWidth);

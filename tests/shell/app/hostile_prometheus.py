@@ -23,9 +23,10 @@ def valid_reply(size):
 
 
 BIG_VALID = valid_reply(20 * 1000 * 1000)
-# Zorvik's own size is some 20 MB; a reply read whole adds tens of times its size (20 MB read
-# whole peaked near 600 MB), one cut off at its limit a few MB.
-PEAK_MB = 60
+# Zorvik's own size is some 20–30 MB; a reply read whole adds tens of times its size (20 MB
+# read whole peaked near 600 MB), one cut off at its limit some tens of MB at the most (an
+# endless stream under --list: 54 MB with Qt 6.4, 62 MB with Qt 6.8).
+PEAK_MB = 100
 
 
 def answer(connection, case):
