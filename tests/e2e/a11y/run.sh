@@ -230,14 +230,11 @@ e2e_wait 5 panel_closed || fail "Escape did not close the panel"
 
 # ---- 5. High contrast ------------------------------------------------------------------
 echo "high contrast"
-# Switched on while the panel is open: it follows at once. (Known fault, not what this part
-# checks: after the opening by a click and Escape above, the next request to open the panel
-# does nothing and a second one opens it; it is reported, not failed, until it is mended.)
+# Switched on while the panel is open: it follows at once. (A request to open the panel within
+# a quarter second of its close is taken as the click that closed it, and ignored: a person's
+# next request comes later than the test's would.)
+sleep 0.5
 open_panel
-if ! e2e_wait 5 panel_window; then
-  note "KNOWN FAULT: the first request to open the panel after section 4 did nothing"
-  open_panel
-fi
 id="$(e2e_wait 10 panel_window && panel_window)" || fail "a second start did not open the panel"
 gsettings set org.gnome.desktop.a11y.interface high-contrast true
 relayed() {
