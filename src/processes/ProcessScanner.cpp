@@ -101,6 +101,18 @@ void ProcessScanner::completeListedRow(ProcInfo& row) {
     }
 }
 
+std::optional<std::chrono::nanoseconds> ProcessScanner::psDueIn(
+    std::chrono::nanoseconds horizon) const {
+    const std::uint64_t now = host_.bootTimeNanos();
+    std::uint64_t due = now;
+    if (cachedPS_) due = std::max(due, cachedPS_->timestamp + psRefreshInterval);
+    if (psCutOffAt_) due = std::max(due, *psCutOffAt_ + psRefreshInterval);
+    const std::uint64_t wait = due - now;
+    if (wait > static_cast<std::uint64_t>(std::max<std::int64_t>(horizon.count(), 0)))
+        return std::nullopt;
+    return std::chrono::nanoseconds(wait);
+}
+
 void ProcessScanner::refreshPSAhead(std::chrono::nanoseconds nextScan) {
     const std::uint64_t now = host_.bootTimeNanos();
     if (psDueAt(now + static_cast<std::uint64_t>(nextScan.count()))) runPS();

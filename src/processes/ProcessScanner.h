@@ -62,6 +62,12 @@ class ProcessScanner final {
     // that scan does not wait for ps (which takes long on a busy machine).
     void refreshPSAhead(std::chrono::nanoseconds nextScan);
 
+    // How long from now until ps is due (its cached output turns too old, or a ps cut off
+    // for time may run again), when that is within `horizon`: the moment to run it ahead of
+    // the next scan, and not a scan early, so that it runs no more often than
+    // psRefreshInterval. Zero when it is due already.
+    std::optional<std::chrono::nanoseconds> psDueIn(std::chrono::nanoseconds horizon) const;
+
     // Runs ps once and parses its output; empty when ps cannot start, fails or hangs.
     static PSSnapshot loadPSSnapshot(platform::Host& host,
                                      const std::string& program = std::string(psProgram));

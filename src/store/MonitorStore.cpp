@@ -136,6 +136,8 @@ void MonitorStore::panelDidClose() {
     panelOpen_ = false;
     if (processTimer_) processTimer_->cancel();
     processTimer_.reset();
+    if (psTimer_) psTimer_->cancel();
+    psTimer_.reset();
 }
 
 void MonitorStore::refreshProcesses() {
@@ -150,19 +152,40 @@ void MonitorStore::refreshProcesses() {
         auto list = scanner.sample(mode);
         readListingMemory(list, mode, maxVisibleProcesses,
                           [&scanner](ProcInfo& row) { scanner.completeListedRow(row); });
+        // ps runs between refreshes, the moment its output turns too old, when that comes
+        // before the next refresh: no refresh waits for it, and it runs no more often than
+        // its interval (ahead by a whole refresh, it would run every 14 s, not every 15 s).
+        // Due already, it failed in this scan: the next one tries again.
+        auto psDue = scanner.psDueIn(processInterval);
+        if (psDue && psDue->count() == 0) psDue.reset();
         RunLoop& loop = self->runLoop_;
         platform::Host& host = self->host_;
-        loop.post([self = std::move(self), list = std::move(list)]() mutable {
+        loop.post([self = std::move(self), list = std::move(list), psDue]() mutable {
             self->assign(self->processes_, std::move(list), StoreProperty::processes);
             self->scanScheduled_ = false;
             self->assign(self->isRefreshingProcesses_, false, StoreProperty::isRefreshingProcesses);
+            if (psDue && self->panelOpen_) self->schedulePSRefresh(*psDue);
         });
-        // With the list out, ps runs now if the next refresh would otherwise wait for it.
-        // The scanner outlives this job: the store's destructor joins the queue first.
-        scanner.refreshPSAhead(processInterval);
         // What the scan built and let go is given back: a moment with many processes does
-        // not keep its pages for the rest of the run.
+        // not keep its pages for the rest of the run. The host outlives this job: the store's
+        // destructor joins the queue first.
         host.releaseFreeMemory();
+    });
+}
+
+void MonitorStore::schedulePSRefresh(RunLoop::Duration wait) {
+    if (psTimer_) psTimer_->cancel();
+    std::weak_ptr<MonitorStore> weak = weak_from_this();
+    psTimer_ = runLoop_.scheduleAfter(wait, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->panelOpen_) return;
+        // As the refresh does, the job hands its reference back to the main thread.
+        self->processQueue_.submit([self = std::move(self)]() mutable {
+            // A timer may fire a little early: a scan a moment from now counts.
+            self->processScanner_.refreshPSAhead(psTimerTolerance);
+            RunLoop& loop = self->runLoop_;
+            loop.post([self = std::move(self)] {});
+        });
     });
 }
 

@@ -58,6 +58,8 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     static constexpr RunLoop::Duration systemInterval = std::chrono::milliseconds(1000);
     static constexpr RunLoop::Duration processInterval = std::chrono::milliseconds(2000);
     static constexpr RunLoop::Duration rescanDelay = std::chrono::milliseconds(600);
+    // How early the timer that runs ps between refreshes may fire and still run it.
+    static constexpr RunLoop::Duration psTimerTolerance = std::chrono::milliseconds(50);
     static constexpr RunLoop::Duration messageDuration = std::chrono::milliseconds(2800);
     // After a kill went out, how long the process is given to end, and how often the store
     // looks whether it has.
@@ -144,6 +146,8 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     void refreshProcesses();
     void startProcessTimer();
     void scheduleRescan();
+    // Runs ps on the process queue after `wait`, while the panel stays open.
+    void schedulePSRefresh(RunLoop::Duration wait);
     void removeProcess(const ProcInfo& process);
     void awaitEnd(const ProcInfo& process, int checksLeft);
     void reportKilled(const ProcInfo& process);
@@ -179,6 +183,7 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     SerialQueue processQueue_;  // after the scanner: destroyed (and joined) before it
     std::shared_ptr<TaskHandle> systemTimer_;
     std::shared_ptr<TaskHandle> processTimer_;
+    std::shared_ptr<TaskHandle> psTimer_;
     std::shared_ptr<TaskHandle> messageTask_;
     bool scanScheduled_ = false;
     bool panelOpen_ = false;

@@ -569,6 +569,44 @@ TEST_F(ProcessScannerTest, PsRunsInThePauseAndAheadOfTheScanThatNeedsIt) {
     EXPECT_EQ(host.callCount("sleepFor"), 1);
 }
 
+// When ps is next due, from a scan's end: the moment its output turns 15 s old, or a cut-off
+// ps may run again, and only when that comes within the given horizon.
+TEST_F(ProcessScannerTest, PsIsDueWhenItsOutputTurnsTooOldOrACutOffPsMayRunAgain) {
+    using std::chrono::nanoseconds;
+    host.table = std::vector{process(10, "a")};
+    setPS("10 1.0 1 /a\n");
+    scanner.sample(SortMode::cpu);  // ps runs in the first scan's pause, at 0 s
+    struct Case {
+        std::uint64_t at;  // since that ps
+        std::optional<nanoseconds> due;
+    };
+    const std::uint64_t ran = host.clock - ProcessScanner::baselineInterval.count();
+    for (const Case c : {Case{2 * second, std::nullopt}, Case{12 * second, std::nullopt},
+                         Case{13 * second, nanoseconds(2 * second)},
+                         Case{14 * second + second / 4, nanoseconds(3 * second / 4)},
+                         Case{15 * second, nanoseconds(0)}, Case{20 * second, nanoseconds(0)}}) {
+        host.clock = ran + c.at;
+        EXPECT_EQ(scanner.psDueIn(std::chrono::seconds(2)), c.due) << c.at;
+    }
+
+    // A ps cut off for time: the next one may run 15 s after it began, cache or none.
+    ProcessScanner fresh(host);
+    host.commandNanos = 600 * second;
+    host.clock = 100 * second;
+    fresh.sample(SortMode::cpu);
+    host.commandNanos = 0;
+    for (const Case c : {Case{3 * second, std::nullopt}, Case{14 * second, nanoseconds(second)},
+                         Case{16 * second, nanoseconds(0)}}) {
+        host.clock = 100 * second + c.at;
+        EXPECT_EQ(fresh.psDueIn(std::chrono::seconds(2)), c.due) << c.at;
+    }
+    // Never run (or every run failed at once): due now.
+    host.commandOutput = std::nullopt;
+    ProcessScanner failing(host);
+    failing.sample(SortMode::cpu);
+    EXPECT_EQ(failing.psDueIn(std::chrono::seconds(2)), nanoseconds(0));
+}
+
 // Only the disk order reads the disk counters. Turning to it, the scan reads the table twice
 // as a first scan does, so that its rates are as true as ever; CPU and memory keep going.
 TEST_F(ProcessScannerTest, DiskCountersAreReadOnlyForTheDiskOrder) {

@@ -118,6 +118,45 @@ TEST_F(ProcessRefresh, EachScanGivesItsFreedMemoryBackOnce) {
     EXPECT_EQ(host.callCount("releaseFreeMemory"), 2);
 }
 
+// ps runs between refreshes at the moment its output turns 15 s old: never inside a refresh
+// after the first (which runs it between its two reads), and once in each 15 s while the panel
+// is open: four times in a minute's first 59 s, where running it a refresh ahead of need would
+// make five (every 14 s). Closing the panel drops the pending run.
+TEST_F(ProcessRefresh, PsRunsWhenItsOutputTurnsTooOldBetweenRefreshes) {
+    host.commandOutput = {0, "300 1.0 100 /usr/bin/editor\n"};
+    const auto psRuns = [this] { return host.callCount("runCommand"); };
+    store->panelWillOpen();
+    awaitScan();
+    ASSERT_EQ(psRuns(), 1);
+    int fromTimer = 0;
+    for (int tenth = 1; tenth <= 590; ++tenth) {
+        const int runs = psRuns();
+        const std::size_t pending = loop.pendingCount();
+        host.clock += 100'000'000;
+        loop.advance(100ms);
+        // Only the timer of the run between refreshes is a one-shot here.
+        if (loop.pendingCount() < pending) {
+            ASSERT_TRUE(loop.runUntil([&] { return psRuns() == runs + 1; })) << tenth;
+            ++fromTimer;
+        }
+        const int beforeScan = psRuns();
+        awaitScan();
+        EXPECT_EQ(psRuns(), beforeScan) << "a refresh ran ps at " << tenth;
+    }
+    EXPECT_EQ(fromTimer, 3);
+    EXPECT_EQ(psRuns(), 4);
+
+    // Within the next 15 s a run between refreshes is pending again; closing drops it.
+    for (int second = 0; second < 15 && loop.pendingCount() < 2; ++second) {
+        host.clock += 1'000'000'000;
+        loop.advance(1s);
+        awaitScan();
+    }
+    ASSERT_EQ(loop.pendingCount(), 2u);  // the refresh and the run between refreshes
+    store->panelDidClose();
+    EXPECT_EQ(loop.pendingCount(), 0u);
+}
+
 // A scan that takes longer than the refresh interval: the timer's refreshes while it runs
 // are dropped, not queued, and refreshing goes on once it has published.
 TEST_F(ProcessRefresh, RefreshesNeverPileUpBehindASlowScan) {
