@@ -497,13 +497,23 @@ answer_offer() {
     # shellcheck disable=SC2086
     xdotool mousemove $at click 1
   fi
-  wait_for 5 actor_centre "$2" || return 1
+  wait_for 10 settled_centre "$2" || return 1
   [ -z "${3:-}" ] || { sleep 0.5; shot "$3"; }
-  at=$(actor_centre "$2") || return 1
+  at=$(settled_centre "$2") || return 1
   # shellcheck disable=SC2086
   xdotool mousemove $at click 1
 }
 title_in_top_bar() { shown_title | grep -q '^[1-9][0-9]* true CPU'; }
+# settled_centre LABEL: the centre of the actor showing LABEL once it has stopped moving (a
+# banner slides in, and grows as the pointer comes onto it: a click on a moving button lands on
+# the banner itself, which opens the settings instead).
+settled_centre() {
+  local first second
+  first=$(actor_centre "$1") || return 1
+  sleep 0.4
+  second=$(actor_centre "$1") || return 1
+  [ "$first" = "$second" ] && echo "$second"
+}
 
 # a) The shell knows the extension, which is off: «Включить» turns it on at once.
 stop_zorvik
