@@ -2,7 +2,7 @@
 // shell, on stand-ins for the shell's objects: what it takes from the bus, how often it shows a
 // title, how it paints one (fonts, colours, places) and what a new title costs the shell, and
 // that disable() leaves no handler connected.
-// Usage: gjs PresenceTest.js PATH/TO/presence.js
+// Usage: gjs PresenceTest.js PATH/TO/common/title.js PATH/TO/presence.js
 const {GdkPixbuf, GLib, Pango, PangoCairo} = imports.gi;
 const Cairo = imports.cairo;
 
@@ -211,7 +211,7 @@ const PanelMenu = {
     },
 };
 const shell = {
-    GObject: {registerClass: klass => klass},
+    GObject: {registerClass: (...klass) => klass.pop()},
     PanelMenu,
     PopupMenu: {PopupSeparatorMenuItem: Actor},
     St: {BoxLayout: Actor, Label: Actor, DrawingArea},
@@ -225,9 +225,8 @@ const shell = {
     global: {display: new Signals()},
 };
 
-const [path] = ARGV;
-const [, contents] = GLib.file_get_contents(path);
-const body = new TextDecoder().decode(contents);
+// The shared title first, then the extension's body, as the build joins them.
+const body = ARGV.map(path => new TextDecoder().decode(GLib.file_get_contents(path)[1])).join('\n');
 const {ZorvikPresence, ZorvikTitle, titleRuns} = new Function(...Object.keys(shell),
     `${body}\nreturn {ZorvikPresence, ZorvikTitle, titleRuns};`)(...Object.values(shell));
 
