@@ -1,7 +1,7 @@
 // The title as every panel widget of ours draws it: the application's bus names, what a
 // title from the bus may hold, and the title's drawing in the panel's font and colours.
 // Included into each widget's entry file (GNOME Shell's extension, Cinnamon's applet),
-// which imports Clutter, GLib, GObject, Pango, PangoCairo and St before it.
+// which imports Clutter, Gio, GLib, GObject, Pango, PangoCairo and St before it.
 
 const ZORVIK_NAME = 'example.zorvik.Zorvik';
 const ZORVIK_PATH = '/example/zorvik/Zorvik';
@@ -34,6 +34,68 @@ function titleRuns(parameters) {
     // A run holding a control, a line break or a reordering mark is left out.
     return valid ? runs.filter(([text]) => !CONTROLS.test(text)) : null;
 }
+
+// Shows the titles from the bus through `show(runs)`: at once unless one was shown less than
+// an interval ago; then the latest is shown when the interval ends. (No timer runs after a
+// title shown at once: at a title a second the panel is woken for the title only.)
+class TitlePace {
+    constructor(show) {
+        this._show = show;
+        this._pending = null;
+        this._hold = 0;
+        this._shownAt = -Infinity;
+    }
+
+    // A title from the bus, of any type: one out of bounds is ignored.
+    offer(parameters) {
+        const runs = titleRuns(parameters);
+        if (!runs)
+            return;
+        this._pending = runs;
+        if (this._hold)
+            return;
+        const wait = this._shownAt + TITLE_INTERVAL_MS * 1000 - GLib.get_monotonic_time();
+        if (wait > 0) {
+            this._hold = GLib.timeout_add(GLib.PRIORITY_DEFAULT, Math.ceil(wait / 1000),
+                () => this._showPending());
+        } else {
+            this._showPending();
+        }
+    }
+
+    // Drops a title waiting for its turn.
+    stop() {
+        if (this._hold) {
+            GLib.source_remove(this._hold);
+            this._hold = 0;
+        }
+        this._pending = null;
+    }
+
+    _showPending() {
+        this._hold = 0;
+        const runs = this._pending;
+        this._pending = null;
+        this._shownAt = GLib.get_monotonic_time();
+        this._show(runs);
+        return GLib.SOURCE_REMOVE;
+    }
+}
+
+// An asynchronous call to the application at `owner`; `onReply` gets the reply. Errors (it
+// just quit, or its reply is not of `replyType`) are not shown.
+function callZorvik(bus, owner, method, parameters, replyType, onReply) {
+    bus.call(owner, ZORVIK_PATH, ZORVIK_INTERFACE, method, parameters, replyType,
+        Gio.DBusCallFlags.NO_AUTO_START, -1, null, (_bus, result) => {
+            try {
+                const reply = bus.call_finish(result);
+                if (onReply)
+                    onReply(reply);
+            } catch (_error) {
+            }
+        });
+}
+
 // What screen readers read for the title, followed by its figures.
 const ACCESSIBLE_NAME = 'Zorvik — загрузка системы';
 

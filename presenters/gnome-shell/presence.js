@@ -75,9 +75,7 @@ class ZorvikPresence {
         this._pid = 0;
         this._button = null;
         this._signal = 0;
-        this._pending = null;
-        this._holdTitle = 0;
-        this._shownAt = -Infinity;
+        this._pace = new TitlePace(runs => this._button?.showTitle(runs));
         // Windows not shown yet, each with what disconnects its handlers.
         this._windows = new Map();
         this._watch = Gio.bus_watch_name(Gio.BusType.SESSION, ZORVIK_NAME,
@@ -161,58 +159,25 @@ class ZorvikPresence {
             this._bus.signal_unsubscribe(this._signal);
             this._signal = 0;
         }
-        if (this._holdTitle) {
-            GLib.source_remove(this._holdTitle);
-            this._holdTitle = 0;
-        }
-        this._pending = null;
+        this._pace.stop();
         this._button?.destroy();
         this._button = null;
         this._owner = null;
         this._pid = 0;
     }
 
-    // A title from the bus: shown at once unless one was shown less than an interval ago;
-    // then the latest is shown when the interval ends. (No timer runs after a title shown at
-    // once: at a title a second the shell is woken for the title only.)
     _show(parameters) {
-        const runs = titleRuns(parameters);
-        if (!runs)
-            return;
-        this._pending = runs;
-        if (this._holdTitle)
-            return;
-        const wait = this._shownAt + TITLE_INTERVAL_MS * 1000 - GLib.get_monotonic_time();
-        if (wait > 0) {
-            this._holdTitle = GLib.timeout_add(GLib.PRIORITY_DEFAULT, Math.ceil(wait / 1000),
-                () => this._showPending());
-        } else {
-            this._showPending();
-        }
+        this._pace.offer(parameters);
     }
 
-    _showPending() {
-        this._holdTitle = 0;
-        this._button?.showTitle(this._pending);
-        this._pending = null;
-        this._shownAt = GLib.get_monotonic_time();
-        return GLib.SOURCE_REMOVE;
-    }
-
-    // An asynchronous call to the application; errors (it just quit, or its reply is not of
-    // `replyType`) are not shown.
+    // An asynchronous call to the application, while it runs; errors are not shown.
     _call(method, parameters = null, onReply = null, replyType = null) {
         const owner = this._owner;
         if (!owner)
             return;
-        this._bus.call(owner, ZORVIK_PATH, ZORVIK_INTERFACE, method, parameters, replyType,
-            Gio.DBusCallFlags.NO_AUTO_START, -1, null, (bus, result) => {
-                try {
-                    const reply = bus.call_finish(result);
-                    if (onReply && this._owner === owner)
-                        onReply(reply);
-                } catch (_error) {
-                }
-            });
+        callZorvik(this._bus, owner, method, parameters, replyType, reply => {
+            if (onReply && this._owner === owner)
+                onReply(reply);
+        });
     }
 }

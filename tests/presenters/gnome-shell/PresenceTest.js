@@ -87,8 +87,12 @@ class Actor {
 // The shell's drawing area, painting into an image of its size; the theme gives white text
 // and the stylesheet's orange and red. Relayouts and repaints asked for are counted.
 const TEXT = {red: 255, green: 255, blue: 255, alpha: 255};
+// The panel's text colour (white: a dark panel; a light panel's is dark).
+let themeText = TEXT;
 const THEME_COLOURS = {'-zorvik-orange': {red: 255, green: 159, blue: 10, alpha: 255},
-    '-zorvik-red': {red: 255, green: 69, blue: 58, alpha: 255}};
+    '-zorvik-red': {red: 255, green: 69, blue: 58, alpha: 255},
+    '-zorvik-orange-light': {red: 255, green: 149, blue: 0, alpha: 255},
+    '-zorvik-red-light': {red: 255, green: 59, blue: 48, alpha: 255}};
 const fontMap = PangoCairo.FontMap.get_default();
 class DrawingArea extends Actor {
     constructor(...args) {
@@ -118,7 +122,7 @@ class DrawingArea extends Actor {
     get_theme_node() {
         return {
             get_font: () => Pango.FontDescription.from_string('Sans Bold 11'),
-            get_foreground_color: () => TEXT,
+            get_foreground_color: () => themeText,
             lookup_color: name => name in THEME_COLOURS ? [true, THEME_COLOURS[name]] : [false, null],
         };
     }
@@ -290,6 +294,19 @@ runsOf(good).forEach(([text, role], i) => {
     const expected = text.trim() ? painted[role] : [0, 0, 0, 0];
     check(near(pixel, expected), `run ${i} "${text}" (${role}) painted ${pixel}, not ${expected}`);
 });
+// On a light panel (dark text): the text's colour, and the light look's orange and red.
+themeText = {red: 20, green: 20, blue: 20, alpha: 255};
+const onLight = new ZorvikTitle();
+onLight.setRuns(runsOf(good));
+const lightImage = onLight.paint();
+const paintedOnLight = {secondary: [20, 20, 20, 153], primary: [20, 20, 20, 255],
+    orange: [255, 149, 0, 255], red: [255, 59, 48, 255]};
+runsOf(good).forEach(([text, role], i) => {
+    const pixel = strongest(lightImage, onLight._places[i]);
+    const expected = text.trim() ? paintedOnLight[role] : [0, 0, 0, 0];
+    check(near(pixel, expected), `on a light panel run ${i} "${text}" (${role}) painted ${pixel}, not ${expected}`);
+});
+themeText = TEXT;
 const places = area._places;
 const valueWidths = [1, 4, 7, 10].map(i => places[i].width);
 const widest = area._newLayout('primary', '100%').get_pixel_extents()[1].width;
