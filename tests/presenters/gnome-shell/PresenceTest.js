@@ -286,26 +286,23 @@ function strongest(image, place) {
     return best;
 }
 const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 8);
+// Each run of a title painted in its role's colour (`painted`), blanks not at all.
+function checkPaint(title, image, painted, where) {
+    runsOf(good).forEach(([text, role], i) => {
+        const pixel = strongest(image, title._places[i]);
+        const expected = text.trim() ? painted[role] : [0, 0, 0, 0];
+        check(near(pixel, expected), `${where}run ${i} "${text}" (${role}) painted ${pixel}, not ${expected}`);
+    });
+}
 const image = area.paint();
-const painted = {secondary: [255, 255, 255, 153], primary: [255, 255, 255, 255],
-    orange: [255, 159, 10, 255], red: [255, 69, 58, 255]};
-runsOf(good).forEach(([text, role], i) => {
-    const pixel = strongest(image, area._places[i]);
-    const expected = text.trim() ? painted[role] : [0, 0, 0, 0];
-    check(near(pixel, expected), `run ${i} "${text}" (${role}) painted ${pixel}, not ${expected}`);
-});
+checkPaint(area, image, {secondary: [255, 255, 255, 153], primary: [255, 255, 255, 255],
+    orange: [255, 159, 10, 255], red: [255, 69, 58, 255]}, '');
 // On a light panel (dark text): the text's colour, and the light look's orange and red.
 themeText = {red: 20, green: 20, blue: 20, alpha: 255};
 const onLight = new ZorvikTitle();
 onLight.setRuns(runsOf(good));
-const lightImage = onLight.paint();
-const paintedOnLight = {secondary: [20, 20, 20, 153], primary: [20, 20, 20, 255],
-    orange: [255, 149, 0, 255], red: [255, 59, 48, 255]};
-runsOf(good).forEach(([text, role], i) => {
-    const pixel = strongest(lightImage, onLight._places[i]);
-    const expected = text.trim() ? paintedOnLight[role] : [0, 0, 0, 0];
-    check(near(pixel, expected), `on a light panel run ${i} "${text}" (${role}) painted ${pixel}, not ${expected}`);
-});
+checkPaint(onLight, onLight.paint(), {secondary: [20, 20, 20, 153], primary: [20, 20, 20, 255],
+    orange: [255, 149, 0, 255], red: [255, 59, 48, 255]}, 'on a light panel ');
 themeText = TEXT;
 const places = area._places;
 const valueWidths = [1, 4, 7, 10].map(i => places[i].width);
