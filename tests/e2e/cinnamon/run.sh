@@ -114,16 +114,23 @@ answers="$HOME/.local/state/zorvik/answers"
 started=$(date +%s%N)
 e2e_start a11ybus "$launcher" --launch-immediately
 e2e_start cinnamon cinnamon --replace
-e2e_wait 60 cin 'Main.panelManager.panels.filter(p => p).length' || fail "Cinnamon did not come up"
+# Cinnamon's first panel "X Y W H", once it has one (its bus name comes before its panels).
+panel_rect() {
+  local r
+  r=$(cin "(() => { const p = Main.panelManager && Main.panelManager.panels.find(p => p);
+    if (!p || !p.actor.mapped) return '';
+    const [x, y] = p.actor.get_transformed_position(), [w, h] = p.actor.get_transformed_size();
+    return [x, y, w, h].map(Math.round).join(' '); })()") || return 1
+  [[ "$r" =~ ^[0-9]+\ [0-9]+\ [1-9][0-9]*\ [1-9][0-9]*$ ]] && echo "$r"
+}
+e2e_wait 60 panel_rect || fail "Cinnamon did not come up with a panel"
 # As the session's autostart does: Cinnamon's bridge from StatusNotifierItems to its status applet.
 e2e_start watcher "$watcher"
 e2e_wait 10 gdbus call --session --dest org.kde.StatusNotifierWatcher \
   --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Peer.Ping ||
   fail "xapp-sn-watcher did not take the watcher's name"
-read -r px py pw ph <<<"$(cin "(() => { const p = Main.panelManager.panels.find(p => p);
-  const [x, y] = p.actor.get_transformed_position(), [w, h] = p.actor.get_transformed_size();
-  return [x, y, w, h].map(Math.round).join(' '); })()")"
-note "Cinnamon $(cinnamon --version | grep -o '[0-9.]*$') came up in $(e2e_elapsed_since "$started") ms; its panel ${pw}x${ph}+${px}+${py}; work area $(xprop -root _NET_WORKAREA | cut -d= -f2 | cut -d, -f1-4)"
+read -r px py pw ph <<<"$(panel_rect)"
+note "Cinnamon $(cinnamon --version | grep -o '[0-9.]*$') came up in $(e2e_elapsed_since "$started") ms; its panel ${pw}x${ph}+${px}+${py}"
 applets | grep -q "$uuid" && fail "our applet is in the panel before any consent"
 shot before
 
@@ -197,6 +204,7 @@ note "Zorvik's panel at 400x580+$zx+$zy; Cinnamon's panel from y=$py"
 [ "$zx" -le $((ax + aw)) ] && [ $((zx + 400)) -ge "$ax" ] ||
   fail "the panel (x $zx..$((zx + 400))) is not beside the applet (x $ax..$((ax + aw)))"
 ok "a click opens the panel at 400x580+$zx+$zy, right above the applet, clear of Cinnamon's panel"
+note "the work area Cinnamon's panel leaves: $(xprop -root _NET_WORKAREA | cut -d= -f2 | cut -d, -f1-4)"
 xdotool key Escape
 e2e_wait 5 sh -c '! xwininfo -root -tree | grep -q " 400x580+"' || true
 sleep 0.5
@@ -276,7 +284,7 @@ gsettings set org.cinnamon enabled-applets "$(applets | sed "s/]\$/, 'panel1:rig
 rm -rf "$applet"
 e2e_stop cinnamon
 e2e_start cinnamon cinnamon --replace
-e2e_wait 60 cin 'Main.panelManager.panels.filter(p => p).length' || fail "Cinnamon did not come up again"
+e2e_wait 60 panel_rect || fail "Cinnamon did not come up again"
 sleep 2
 no_applet || fail "an applet without its files is running"
 shot files-gone
