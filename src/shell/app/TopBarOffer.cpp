@@ -2,6 +2,16 @@
 
 namespace zorvik {
 
+namespace {
+
+// The notification's actions: key and text of each.
+QStringList offerActions() {
+    return {QStringLiteral("default"),  QStringLiteral("Настройки"), QStringLiteral("enable"),
+            QStringLiteral("Включить"), QStringLiteral("later"),     QStringLiteral("Не сейчас")};
+}
+
+}  // namespace
+
 TopBarOfferKind topBarOffer(const ShellExtensionStatus& status, RememberedAnswers::Answer answer) {
     if (!status.shell || !status.installed || answer != RememberedAnswers::Answer::none)
         return TopBarOfferKind::none;
@@ -27,8 +37,10 @@ TopBarOffer::TopBarOffer(GnomeShellExtension& extension, RememberedAnswers& answ
     connect(&notification_, &DesktopNotification::actionInvoked, this, [this](const QString& key) {
         if (!asking_) return;
         if (key == QLatin1String("enable")) {
+            PanelWidgetOffer* other = askedOther_;
             answered(RememberedAnswers::Answer::accepted);
-            const QString message = GnomeTopBar::resultMessage(extension_.enable());
+            const QString message =
+                other ? other->accept() : GnomeTopBar::resultMessage(extension_.enable());
             if (!message.isEmpty()) notification_.show(message, QString());
         } else if (key == QLatin1String("later")) {
             answered(RememberedAnswers::Answer::declined);
@@ -53,21 +65,31 @@ void TopBarOffer::start() {
 void TopBarOffer::offerIfWanted() {
     if (asking_ || (presenterConnected_ && presenterConnected_())) return;
     const auto kind = topBarOffer(extension_.status(), answers_.answer(desktop));
-    if (kind == TopBarOfferKind::none) return;
+    if (kind == TopBarOfferKind::none) {
+        for (PanelWidgetOffer* other : others_) {
+            const auto question = other->question(answers_.answer(other->desktop()));
+            if (!question) continue;
+            asking_ = true;
+            askedOther_ = other;
+            notification_.show(question->summary, question->body, offerActions());
+            return;
+        }
+        return;
+    }
     asking_ = true;
+    askedOther_ = nullptr;
     QString body =
         QStringLiteral("Zorvik покажет CPU, GPU, ОЗУ и SSD прямо в верхней панели GNOME.");
     if (kind == TopBarOfferKind::atNextLogin)
         body += QStringLiteral(" Загрузка появится там после следующего входа в систему.");
-    notification_.show(
-        QStringLiteral("Показывать загрузку в верхней панели?"), body,
-        {QStringLiteral("default"), QStringLiteral("Настройки"), QStringLiteral("enable"),
-         QStringLiteral("Включить"), QStringLiteral("later"), QStringLiteral("Не сейчас")});
+    notification_.show(QStringLiteral("Показывать загрузку в верхней панели?"), body,
+                       offerActions());
 }
 
 void TopBarOffer::answered(RememberedAnswers::Answer answer) {
     asking_ = false;
-    answers_.remember(desktop, answer);
+    answers_.remember(askedOther_ ? askedOther_->desktop() : desktop, answer);
+    askedOther_ = nullptr;
 }
 
 }  // namespace zorvik

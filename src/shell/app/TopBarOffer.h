@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "shell/desktop/DesktopNotification.h"
 #include "shell/desktop/GnomeShellExtension.h"
@@ -16,6 +18,22 @@ namespace zorvik {
 // broken, or when the person answered before.
 enum class TopBarOfferKind { none, now, atNextLogin };
 TopBarOfferKind topBarOffer(const ShellExtensionStatus& status, RememberedAnswers::Answer answer);
+
+// Another desktop's own way to put the title into its panel, as the offer asks for it. The
+// offer tries GNOME's first, then each of these, and asks for the first that has a question.
+class PanelWidgetOffer {
+  public:
+    virtual ~PanelWidgetOffer() = default;
+    // Its key in the answers file.
+    virtual const char* desktop() const = 0;
+    struct Question {
+        QString summary, body;
+    };
+    // What to ask given the remembered answer; nothing: not this desktop, or nothing to offer.
+    virtual std::optional<Question> question(RememberedAnswers::Answer answer) = 0;
+    // Puts the widget into the panel; what to tell the person then (empty: nothing to add).
+    virtual QString accept() = 0;
+};
 
 // Asks once, a moment after start, through a desktop notification, whether the title should
 // go into the top bar; «Включить» turns the extension on, «Не сейчас» (or dismissing the
@@ -31,6 +49,8 @@ class TopBarOffer final : public QObject {
     TopBarOffer(GnomeShellExtension& extension, RememberedAnswers& answers,
                 DesktopNotification& notification, std::function<bool()> presenterConnected,
                 std::function<void()> openSettings = {});
+    // Offered too, after GNOME's; lives as long as the offer.
+    void addDesktop(PanelWidgetOffer& other) { others_.push_back(&other); }
     void start();
     // The check that start() runs after its delay.
     void offerIfWanted();
@@ -45,6 +65,9 @@ class TopBarOffer final : public QObject {
     std::function<void()> openSettings_;
     QTimer delay_;
     bool asking_ = false;
+    std::vector<PanelWidgetOffer*> others_;
+    // The desktop asked about, when not GNOME.
+    PanelWidgetOffer* askedOther_ = nullptr;
 };
 
 }  // namespace zorvik

@@ -12,6 +12,7 @@
 #include "platform/linux/LinuxHost.h"
 #include "sampling/PrometheusQuery.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/app/CinnamonOffer.h"
 #include "shell/app/QtTranslation.h"
 #include "shell/app/SessionBus.h"
 #include "shell/app/SingleInstance.h"
@@ -144,8 +145,15 @@ int main(int argc, char** argv) {
     zorvik::TopBarOffer offer(
         extension, answers, notification, [&service] { return service.presenterConnected(); },
         [&delegate] { delegate.showSettings(); });
+    // In Cinnamon, our applet beside the tray, likewise.
+    zorvik::CinnamonApplets applets(QDBusConnection::sessionBus());
+    zorvik::CinnamonPanel cinnamonPanel(applets);
+    zorvik::CinnamonOffer cinnamonOffer(applets);
+    offer.addDesktop(cinnamonOffer);
     if (commandLine.prometheus.empty()) {
-        delegate.setPanelPresence(&topBar);
+        delegate.setPanelPresence(zorvik::CinnamonApplets::inSession()
+                                      ? static_cast<zorvik::PanelPresence*>(&cinnamonPanel)
+                                      : &topBar);
         offer.start();
     }
     const int status = QApplication::exec();

@@ -16,6 +16,8 @@ shots="${ZORVIK_E2E_SHOTS:-}"   # where to keep the top bar pictures (docs/ to r
 
 # shellcheck source=../gnome-shell.sh
 . "$here/../gnome-shell.sh"
+# shellcheck source=../figures.sh
+. "$here/../figures.sh"
 
 for tool in gnome-shell Xvfb dbus-daemon gdbus gsettings xdotool xwininfo import convert unshare \
   gjs; do
@@ -66,33 +68,12 @@ pids+=("$(dbus-daemon --session --fork --address="$DBUS_SESSION_BUS_ADDRESS" --p
 pids+=("$(dbus-daemon --config-file=/usr/share/dbus-1/session.conf --fork \
   --address="$DBUS_SYSTEM_BUS_ADDRESS" --print-pid=1)")
 
-# Figures for the title: a private mount namespace where the memory file says 95 % in use
-# and one graphics card reports 80 % busy (ОЗУ red, GPU orange); the rest is the machine's.
-# Root makes it directly; anyone else in a user namespace of their own, as the same user.
+# Figures for the title: ОЗУ red, GPU orange (tests/e2e/figures.sh).
 fixture="$W/fixture"
-mkdir -p "$fixture"
-printf 'MemTotal:       1000000 kB\nMemFree:          20000 kB\nMemAvailable:     50000 kB\n' \
-  >"$fixture/meminfo"
-if [ "$(id -u)" = 0 ]; then
-  namespace=(unshare -m --propagation unchanged)
-else
-  namespace=(unshare -U --map-current-user --keep-caps -m --propagation unchanged)
-fi
-# In the namespace: the fixture's figures mounted, then the command given (in the same process).
-# (Inside a chroot / is no mount point and cannot be made private: /proc and /sys, which the
-# fixture covers, are made private in the new namespace, so nothing reaches the host.)
-fixture_script='
-  mount --make-rprivate /proc && mount --make-rprivate /sys &&
-  mount --bind "$1/meminfo" /proc/meminfo &&
-  mount -t tmpfs fixture /sys/class &&
-  mkdir -p /sys/class/drm/card0/device &&
-  echo 80 >/sys/class/drm/card0/device/gpu_busy_percent &&
-  shift && exec "$@"'
-"${namespace[@]}" sh -c "$fixture_script" sh "$fixture" grep -q 'MemAvailable: *50000 kB' \
-  /proc/meminfo || { echo "FAIL: cannot make the figures' fixture (${namespace[*]})"; exit 1; }
+e2e_figures_fixture "$fixture" || { echo "FAIL: cannot make the figures' fixture"; exit 1; }
 zorvik_pid=""
 start_zorvik() {
-  "${namespace[@]}" sh -c "$fixture_script" sh "$fixture" "$zorvik" >"$W/zorvik.log" 2>&1 &
+  "${E2E_FIGURES[@]}" "$zorvik" >"$W/zorvik.log" 2>&1 &
   zorvik_pid=$!
   pids+=("$zorvik_pid")
 }

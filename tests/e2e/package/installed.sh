@@ -50,6 +50,12 @@ if [ -n "$major" ]; then
 fi
 note "extension files for GNOME Shell ${major:-?}: $(ls "$ext" | tr '\n' ' ')"
 
+applet=/usr/share/cinnamon/applets/zorvik@example.zorvik
+for f in metadata.json applet.js stylesheet.css; do [ -f "$applet/$f" ] || fail "no $applet/$f"; done
+grep -q '"uuid": "zorvik@example.zorvik"' "$applet/metadata.json" || fail "the applet's metadata names another uuid"
+grep -q '^function main(' "$applet/applet.js" || fail "the applet has no main() for Cinnamon to call"
+note "Cinnamon applet files: $(ls "$applet" | tr '\n' ' ')"
+
 policy=/usr/share/polkit-1/actions/example.zorvik.kill-process.policy
 [ -f "$policy" ] || fail "no $policy"
 helper=$(sed -n 's|.*"org.freedesktop.policykit.exec.path">\([^<]*\)<.*|\1|p' "$policy")
@@ -60,5 +66,6 @@ note "administrator helper at the action's path: $helper"
 
 DEBIAN_FRONTEND=noninteractive apt-get -qq -y purge zorvik >/dev/null
 [ ! -e /usr/bin/zorvik ] || fail "zorvik is still there after removal"
+[ ! -e "$applet" ] || fail "the Cinnamon applet is still there after removal"
 note "removed"
 echo "installed package: all checks passed"

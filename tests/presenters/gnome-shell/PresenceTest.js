@@ -2,7 +2,7 @@
 // shell, on stand-ins for the shell's objects: what it takes from the bus, how often it shows a
 // title, how it paints one (fonts, colours, places) and what a new title costs the shell, and
 // that disable() leaves no handler connected.
-// Usage: gjs PresenceTest.js PATH/TO/presence.js
+// Usage: gjs PresenceTest.js PATH/TO/common/title.js PATH/TO/presence.js
 const {GdkPixbuf, GLib, Pango, PangoCairo} = imports.gi;
 const Cairo = imports.cairo;
 
@@ -87,8 +87,12 @@ class Actor {
 // The shell's drawing area, painting into an image of its size; the theme gives white text
 // and the stylesheet's orange and red. Relayouts and repaints asked for are counted.
 const TEXT = {red: 255, green: 255, blue: 255, alpha: 255};
+// The panel's text colour (white: a dark panel; a light panel's is dark).
+let themeText = TEXT;
 const THEME_COLOURS = {'-zorvik-orange': {red: 255, green: 159, blue: 10, alpha: 255},
-    '-zorvik-red': {red: 255, green: 69, blue: 58, alpha: 255}};
+    '-zorvik-red': {red: 255, green: 69, blue: 58, alpha: 255},
+    '-zorvik-orange-light': {red: 255, green: 149, blue: 0, alpha: 255},
+    '-zorvik-red-light': {red: 255, green: 59, blue: 48, alpha: 255}};
 const fontMap = PangoCairo.FontMap.get_default();
 class DrawingArea extends Actor {
     constructor(...args) {
@@ -118,7 +122,7 @@ class DrawingArea extends Actor {
     get_theme_node() {
         return {
             get_font: () => Pango.FontDescription.from_string('Sans Bold 11'),
-            get_foreground_color: () => TEXT,
+            get_foreground_color: () => themeText,
             lookup_color: name => name in THEME_COLOURS ? [true, THEME_COLOURS[name]] : [false, null],
         };
     }
@@ -211,7 +215,7 @@ const PanelMenu = {
     },
 };
 const shell = {
-    GObject: {registerClass: klass => klass},
+    GObject: {registerClass: (...klass) => klass.pop()},
     PanelMenu,
     PopupMenu: {PopupSeparatorMenuItem: Actor},
     St: {BoxLayout: Actor, Label: Actor, DrawingArea},
@@ -225,9 +229,8 @@ const shell = {
     global: {display: new Signals()},
 };
 
-const [path] = ARGV;
-const [, contents] = GLib.file_get_contents(path);
-const body = new TextDecoder().decode(contents);
+// The shared title first, then the extension's body, as the build joins them.
+const body = ARGV.map(path => new TextDecoder().decode(GLib.file_get_contents(path)[1])).join('\n');
 const {ZorvikPresence, ZorvikTitle, titleRuns} = new Function(...Object.keys(shell),
     `${body}\nreturn {ZorvikPresence, ZorvikTitle, titleRuns};`)(...Object.values(shell));
 
@@ -283,14 +286,24 @@ function strongest(image, place) {
     return best;
 }
 const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 8);
+// Each run of a title painted in its role's colour (`painted`), blanks not at all.
+function checkPaint(title, image, painted, where) {
+    runsOf(good).forEach(([text, role], i) => {
+        const pixel = strongest(image, title._places[i]);
+        const expected = text.trim() ? painted[role] : [0, 0, 0, 0];
+        check(near(pixel, expected), `${where}run ${i} "${text}" (${role}) painted ${pixel}, not ${expected}`);
+    });
+}
 const image = area.paint();
-const painted = {secondary: [255, 255, 255, 153], primary: [255, 255, 255, 255],
-    orange: [255, 159, 10, 255], red: [255, 69, 58, 255]};
-runsOf(good).forEach(([text, role], i) => {
-    const pixel = strongest(image, area._places[i]);
-    const expected = text.trim() ? painted[role] : [0, 0, 0, 0];
-    check(near(pixel, expected), `run ${i} "${text}" (${role}) painted ${pixel}, not ${expected}`);
-});
+checkPaint(area, image, {secondary: [255, 255, 255, 153], primary: [255, 255, 255, 255],
+    orange: [255, 159, 10, 255], red: [255, 69, 58, 255]}, '');
+// On a light panel (dark text): the text's colour, and the light look's orange and red.
+themeText = {red: 20, green: 20, blue: 20, alpha: 255};
+const onLight = new ZorvikTitle();
+onLight.setRuns(runsOf(good));
+checkPaint(onLight, onLight.paint(), {secondary: [20, 20, 20, 153], primary: [20, 20, 20, 255],
+    orange: [255, 149, 0, 255], red: [255, 59, 48, 255]}, 'on a light panel ');
+themeText = TEXT;
 const places = area._places;
 const valueWidths = [1, 4, 7, 10].map(i => places[i].width);
 const widest = area._newLayout('primary', '100%').get_pixel_extents()[1].width;

@@ -155,12 +155,13 @@ class TopBarOfferTest : public ::testing::Test {
         metadata.write("{}");
     }
 
-    // A new offer, as at a start of Zorvik, asked at once.
-    std::unique_ptr<TopBarOffer> offer() {
+    // A new offer, as at a start of Zorvik, asked at once; `other`: another desktop's too.
+    std::unique_ptr<TopBarOffer> offer(PanelWidgetOffer* other = nullptr) {
         notification_ = std::make_unique<DesktopNotification>(*appBus_);
         auto made = std::make_unique<TopBarOffer>(
             *extension_, *answers_, *notification_, [] { return false; },
             [this] { ++settingsOpened_; });
+        if (other) made->addDesktop(*other);
         made->offerIfWanted();
         return made;
     }
@@ -254,6 +255,54 @@ TEST_F(TopBarOfferTest, ConsentTurnsTheKnownExtensionOnAndIsNotAskedAgain) {
     auto second = offer();
     QTest::qWait(300);
     EXPECT_EQ(notifications_.shown().size(), 1);
+}
+
+// Another desktop's widget: asked when GNOME has nothing to offer, with that desktop's
+// question; its answers are kept under its own name.
+class OtherDesktop final : public PanelWidgetOffer {
+  public:
+    const char* desktop() const override { return "cinnamon"; }
+    std::optional<Question> question(Answer answer) override {
+        if (answer != Answer::none) return std::nullopt;
+        return Question{QStringLiteral("Показывать загрузку на панели?"), QStringLiteral("…")};
+    }
+    QString accept() override {
+        ++accepted;
+        return QStringLiteral("done");
+    }
+    int accepted = 0;
+};
+
+TEST_F(TopBarOfferTest, WithoutGnomeAnotherDesktopIsAskedAndAnsweredUnderItsOwnName) {
+    OtherDesktop other;
+    // GNOME's shell answers but knows no extension, none is installed: nothing of GNOME's.
+    shell_.state = -1;
+    auto first = offer(&other);
+    ASSERT_TRUE(shownCount(1));
+    const auto asked = notifications_.shown().front();
+    EXPECT_EQ(asked.summary, QStringLiteral("Показывать загрузку на панели?"));
+    EXPECT_EQ(asked.actions[3], QStringLiteral("Включить"));
+    emitFromServer("ActionInvoked", {asked.id, QStringLiteral("enable")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.accepted == 1; }, waitMs));
+    EXPECT_EQ(answers_->answer("cinnamon"), Answer::accepted);
+    EXPECT_EQ(answers_->answer(TopBarOffer::desktop), Answer::none);
+    EXPECT_EQ(shell_.enabled, 0);
+    // What accepting said is shown.
+    ASSERT_TRUE(shownCount(2));
+    EXPECT_EQ(notifications_.shown().back().summary, QStringLiteral("done"));
+
+    // «Не сейчас» on a fresh answers file: remembered for that desktop alone.
+    ASSERT_TRUE(answers_->remember("cinnamon", Answer::none));
+    auto second = offer(&other);
+    ASSERT_TRUE(shownCount(3));
+    emitFromServer("ActionInvoked", {notifications_.shown().back().id, QStringLiteral("later")});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return answers_->answer("cinnamon") == Answer::declined; }, waitMs));
+    EXPECT_EQ(answers_->answer(TopBarOffer::desktop), Answer::none);
+    EXPECT_EQ(other.accepted, 1);
+    auto third = offer(&other);
+    QTest::qWait(300);
+    EXPECT_EQ(notifications_.shown().size(), 3);
 }
 
 TEST_F(TopBarOfferTest, NotNowAndDismissingAreRememberedAndNothingIsTurnedOn) {
