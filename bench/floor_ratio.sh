@@ -7,9 +7,12 @@
 # it waited for) is read over the same SECONDS.
 #   bench/floor_ratio.sh BUILD_DIR PROCESSES [SECONDS (40)]
 # ZORVIK="PATH..." measures these programs instead of BUILD_DIR's (say a build of the old
-# code beside the new), all at once. Prints a row per program:
-#   program,processes,seconds,percent_of_a_core,floor_percent_of_a_core,ratio
-# and the same for the floor itself (ratio 1). Needs Xvfb, dbus-daemon, xdotool, xwininfo.
+# code beside the new), one after the other, each beside the same floor; ROUNDS=N (1) repeats
+# that, alternating them. ps runs every 15 s in both, a large share of either's time: a window
+# of a few runs holds one run more or less by chance (about ±10 % of the ratio at 40 s), so
+# longer windows and several rounds give steadier figures. Prints a row per program and round:
+#   program,round,processes,seconds,percent_of_a_core,floor_percent_of_a_core,ratio
+# then each program's median ratio. Needs Xvfb, dbus-daemon, xdotool, xwininfo.
 set -euo pipefail
 build="$(cd "${1:?build directory}" && pwd)"
 target=${2:?processes}
@@ -43,48 +46,52 @@ ticks() {  # PID
 }
 
 # Each Zorvik in a bus and runtime directory of its own (one instance per session), on the
-# one display; its panel opened over its bus.
-measured=()
-for i in "${!apps[@]}"; do
-  run="$tmp/run$i"
-  mkdir -m 700 "$run"
-  dbus-daemon --session --nofork --print-address=4 4>"$tmp/bus$i" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$tmp/bus$i" ] && break; sleep 0.1; done
-  bus="$(head -n1 "$tmp/bus$i")"
-  DBUS_SESSION_BUS_ADDRESS="$bus" XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM=xcb "${apps[$i]}" \
-    2>"$tmp/app$i.log" &
-  app=$!
-  pids+=("$app")
-  sleep 3
-  kill -0 "$app" || { echo "${apps[$i]} did not start:"; cat "$tmp/app$i.log"; exit 1; } >&2
-  DBUS_SESSION_BUS_ADDRESS="$bus" dbus-send --session --print-reply --dest=example.zorvik.Zorvik \
-    /example/zorvik/Zorvik example.zorvik.Zorvik1.OpenPanel int32:0 int32:0 int32:0 int32:0 >/dev/null
-  for _ in $(seq 50); do panel_open "$app" && break; sleep 0.2; done
-  panel_open "$app" || { echo "the panel of ${apps[$i]} did not open" >&2; exit 1; }
-  measured+=("$app")
-done
+# one display, its panel opened over its bus, measured alone beside the floor: two open panels
+# on one display close each other (a panel closes when another window takes the focus). With
+# several programs the rounds alternate them.
 "$floor" &
 floor_pid=$!
 pids+=("$floor_pid")
-sleep 5  # the first scans, the first ps
-
-before=()
-for p in "${measured[@]}" "$floor_pid"; do before+=("$(ticks "$p")"); done
-sleep "$seconds"
-after=()
-for p in "${measured[@]}" "$floor_pid"; do after+=("$(ticks "$p")"); done
-for p in "${measured[@]}"; do
-  panel_open "$p" || { echo "a panel closed during the run" >&2; exit 1; }
-done
-
 hz=$(getconf CLK_TCK)
-n=$(process_count)
-last=$((${#before[@]} - 1))
-floor_ticks=$((after[last] - before[last]))
-echo "program,processes,seconds,percent_of_a_core,floor_percent_of_a_core,ratio"
-for i in $(seq 0 "$last"); do
-  program=${apps[$i]:-$floor}
-  awk -v p="$program" -v n="$n" -v s="$seconds" -v t=$((after[i] - before[i])) -v f="$floor_ticks" -v hz="$hz" \
-    'BEGIN { printf "%s,%d,%d,%.1f,%.1f,%.2f\n", p, n, s, t / hz / s * 100, f / hz / s * 100, (f > 0 ? t / f : 0) }'
+rows="$tmp/rows"
+: >"$rows"
+echo "program,round,processes,seconds,percent_of_a_core,floor_percent_of_a_core,ratio"
+for round in $(seq "${ROUNDS:-1}"); do
+  for i in "${!apps[@]}"; do
+    run="$tmp/run$round.$i"
+    mkdir -m 700 "$run"
+    dbus-daemon --session --nofork --print-address=4 4>"$tmp/bus$round.$i" 2>/dev/null &
+    bus_pid=$!
+    pids+=("$bus_pid")
+    for _ in $(seq 100); do [ -s "$tmp/bus$round.$i" ] && break; sleep 0.1; done
+    bus="$(head -n1 "$tmp/bus$round.$i")"
+    DBUS_SESSION_BUS_ADDRESS="$bus" XDG_RUNTIME_DIR="$run" QT_QPA_PLATFORM=xcb "${apps[$i]}" \
+      2>"$tmp/app$i.log" &
+    app=$!
+    pids+=("$app")
+    sleep 3
+    kill -0 "$app" || { echo "${apps[$i]} did not start:"; cat "$tmp/app$i.log"; exit 1; } >&2
+    DBUS_SESSION_BUS_ADDRESS="$bus" dbus-send --session --print-reply --dest=example.zorvik.Zorvik \
+      /example/zorvik/Zorvik example.zorvik.Zorvik1.OpenPanel int32:0 int32:0 int32:0 int32:0 >/dev/null
+    for _ in $(seq 50); do panel_open "$app" && break; sleep 0.2; done
+    panel_open "$app" || { echo "the panel of ${apps[$i]} did not open" >&2; exit 1; }
+    sleep 5  # the first scans, the first ps
+    app_before=$(ticks "$app")
+    floor_before=$(ticks "$floor_pid")
+    sleep "$seconds"
+    app_ticks=$(($(ticks "$app") - app_before))
+    floor_ticks=$(($(ticks "$floor_pid") - floor_before))
+    panel_open "$app" || { echo "the panel of ${apps[$i]} closed during the run" >&2; exit 1; }
+    kill "$app" "$bus_pid" 2>/dev/null || true
+    wait "$app" "$bus_pid" 2>/dev/null || true
+    awk -v p="${apps[$i]}" -v r="$round" -v n="$(process_count)" -v s="$seconds" -v t="$app_ticks" \
+      -v f="$floor_ticks" -v hz="$hz" \
+      'BEGIN { printf "%s,%d,%d,%d,%.1f,%.1f,%.2f\n", p, r, n, s, t / hz / s * 100, f / hz / s * 100, (f > 0 ? t / f : 0) }' |
+      tee -a "$rows"
+  done
+done
+# The median ratio of each program over its rounds.
+for app in "${apps[@]}"; do
+  grep -F "$app," "$rows" | cut -d, -f7 | sort -n |
+    awk -v p="$app" '{ r[NR] = $1 } END { m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2; printf "median,%s,%d rounds,%.2f\n", p, NR, m }'
 done
