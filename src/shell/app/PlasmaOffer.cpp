@@ -9,8 +9,7 @@ bool plasmaOffer(const PlasmaWidgetStatus& status, RememberedAnswers::Answer ans
 
 std::optional<PanelWidgetOffer::Question> PlasmaOffer::question(RememberedAnswers::Answer answer) {
     // Plasma is asked only when nothing else rules the offer out.
-    if (answer != RememberedAnswers::Answer::none || !PlasmaWidgets::inSession())
-        return std::nullopt;
+    if (answer != RememberedAnswers::Answer::none) return std::nullopt;
     if (!plasmaOffer(widgets_.status(), answer)) return std::nullopt;
     return Question{QStringLiteral("Показывать загрузку на панели?"),
                     QStringLiteral("Zorvik покажет CPU, GPU, ОЗУ и SSD прямо на панели Plasma.")};

@@ -113,13 +113,14 @@ std::optional<int> PlasmaWidgets::count() {
 PlasmaWidgetStatus PlasmaWidgets::status() {
     PlasmaWidgetStatus status;
     status.session = inSession();
+    if (!status.session) return status;
     status.plasma = bus_.interface() && bus_.interface()->isServiceRegistered(shellService).value();
     status.installed =
         !QStandardPaths::locate(
              QStandardPaths::GenericDataLocation,
              QStringLiteral("plasma/plasmoids/%1/metadata.json").arg(QLatin1String(id)))
              .isEmpty();
-    if (!status.session || !status.plasma || !status.installed) return status;
+    if (!status.plasma || !status.installed) return status;
     const auto n = count();
     status.readable = n.has_value();
     status.inPanel = n.value_or(0) > 0;
