@@ -61,7 +61,7 @@ plasma() {
 # "TYPE X W" of each widget of the panels, in containment coordinates.
 widgets() {
   plasma "panels().forEach(function (p) { p.widgets().forEach(function (w) {
-    var g = w.geometry; print(w.type + ' ' + Math.round(g.x) + ' ' + Math.round(g.width) + ';'); }); });" |
+    var g = w.geometry || {x: -1, width: 0}; print(w.type + ' ' + Math.round(g.x) + ' ' + Math.round(g.width) + ';'); }); });" |
     tr ';' '\n' | sed 's/^ *//; /^$/d'
 }
 ours_count() { plasma "var n = 0; panels().forEach(function (p) { n += p.widgets('$id').length; }); print(n);"; }
@@ -247,6 +247,21 @@ read -r ax ay aw ah <<<"$(widget_rect)"
 menu_entry 3
 e2e_wait 10 bash -c "! kill -0 $E2E_PID_zorvik 2>/dev/null" || fail "the menu's third entry, «Выход», did not end Zorvik"
 ok "the right-click menu's third entry, «Выход», ended Zorvik"
+
+# ---- A widget whose files are gone: nothing in the panel, no error box ------------------------
+rm -rf "$package" "$qml/example/zorvik"
+e2e_stop plasma
+e2e_start plasma plasmashell --no-respawn
+e2e_wait 60 panel_rect || fail "plasmashell did not come up again"
+e2e_wait 20 has_tray || fail "Plasma's panel came back without its tray"
+sleep 3
+shot files-gone
+changed=$(convert "$W/shots/before.png" "$W/shots/files-gone.png" -crop "${pw}x${ph}+${px}+${py}" +repage \
+  -compose difference -composite -threshold 8% -format '%@' info: 2>/dev/null || true)
+# The clock may have moved on; anything wider than its figures is something else.
+[[ "$changed" =~ ^([0-9]+)x ]] && [ "${BASH_REMATCH[1]}" -gt 60 ] &&
+  fail "the panel changed where the widget's files are gone ($changed): $(widgets | tr '\n' ' ')"
+ok "with the widget's files gone the panel shows nothing of it (change: ${changed:-none})"
 
 if [ -n "$shots" ]; then
   mkdir -p "$shots"
