@@ -111,6 +111,7 @@ e2e_wait 20 has_tray ||
 read -r px py pw ph <<<"$(panel_rect)"
 note "Plasma $(plasmashell --version | grep -o '[0-9.]*$') came up in $(e2e_elapsed_since "$started") ms; its panel ${pw}x${ph}+${px}+${py}"
 [ "$(ours_count)" = 0 ] || fail "our widget is in the panel before any consent"
+read -r _ tray_x0 _ <<<"$(widgets | grep '^org.kde.plasma.systemtray ')"
 sleep 3 # the tray's own icons settle
 shot before
 
@@ -256,12 +257,15 @@ e2e_wait 60 panel_rect || fail "plasmashell did not come up again"
 e2e_wait 20 has_tray || fail "Plasma's panel came back without its tray"
 sleep 3
 shot files-gone
-changed=$(convert "$W/shots/before.png" "$W/shots/files-gone.png" -crop "${pw}x${ph}+${px}+${py}" +repage \
+# Nothing takes room before the tray (a widget that failed to load would show its error there),
+# and the panel up to the tray is as it was before any consent (the tray's icons and the clock
+# may have moved on).
+read -r _ tray_x _ <<<"$(widgets | grep '^org.kde.plasma.systemtray ')"
+[ "$tray_x" = "$tray_x0" ] || fail "the tray moved from x $tray_x0 to $tray_x: $(widgets | tr '\n' ' ')"
+changed=$(convert "$W/shots/before.png" "$W/shots/files-gone.png" -crop "$((tray_x0 + 4))x${ph}+${px}+${py}" +repage \
   -compose difference -composite -threshold 8% -format '%@' info: 2>/dev/null || true)
-# The clock may have moved on; anything wider than its figures is something else.
-[[ "$changed" =~ ^([0-9]+)x ]] && [ "${BASH_REMATCH[1]}" -gt 60 ] &&
-  fail "the panel changed where the widget's files are gone ($changed): $(widgets | tr '\n' ' ')"
-ok "with the widget's files gone the panel shows nothing of it (change: ${changed:-none})"
+[[ "$changed" =~ ^[1-9] ]] && fail "the panel changed where the widget's files are gone ($changed)"
+ok "with the widget's files gone the panel shows nothing of it (the tray at x $tray_x, as before)"
 
 if [ -n "$shots" ]; then
   mkdir -p "$shots"
