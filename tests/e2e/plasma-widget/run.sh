@@ -16,6 +16,8 @@ build="$(cd "${1:?build directory}" && pwd)"
 . "$here/../common.sh"
 # shellcheck source=../figures.sh
 . "$here/../figures.sh"
+# shellcheck source=../widgets.sh
+. "$here/../widgets.sh"
 fail() { e2e_fail "$@"; }
 note() { e2e_note "$@"; }
 ok() { echo "ok: $*"; }
@@ -76,27 +78,6 @@ panel_rect() {
   [ -n "$wid" ] && echo "$wid"
 }
 shot() { e2e_shot "$W/shots/$1.png"; }
-# count_colour IMAGE GEOMETRY HEX FUZZ%: pixels of that colour in the region.
-count_colour() {
-  convert "$1" -crop "$2" +repage -fuzz "$4" -fill white -opaque "$3" -fill black +opaque white \
-    -format '%[fx:round(mean*w*h)]' info:
-}
-box_of() {
-  convert "$1" -crop "$2" +repage -fuzz 12% -fill white -opaque "$3" -fill black +opaque white \
-    -format '%@' info:
-}
-# The mapped 400 × 580 window: "X Y".
-panel_at() {
-  local wid
-  for wid in $(xwininfo -root -tree | grep -E ' 400x580\+' | grep -oE '^ *0x[0-9a-f]+'); do
-    if xwininfo -id "$wid" | grep -q 'Map State: IsViewable'; then
-      xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        END {print x, y}'
-      return 0
-    fi
-  done
-  return 1
-}
 click_at() { xdotool mousemove "$(($1 + $3 / 2))" "$(($2 + $4 / 2))" click "${5:-1}"; }
 
 started=$(date +%s%N)
@@ -157,8 +138,8 @@ red=$(count_colour "$W/shots/widget.png" "$region" '#ff3b30' 12%)
 [ "${ink%%x*}" -gt 150 ] || fail "the widget's title is only ${ink%%x*} px wide ($ink)"
 [ "$orange" -gt 15 ] && [ "$red" -gt 15 ] ||
   fail "the title's colours are not in the panel: orange $orange px (GPU 80 %), red $red px (ОЗУ 95 %)"
-orange_x=$(box_of "$W/shots/widget.png" "$region" '#ff9500' | cut -d+ -f2)
-red_x=$(box_of "$W/shots/widget.png" "$region" '#ff3b30' | cut -d+ -f2)
+orange_x=$(colour_box "$W/shots/widget.png" "$region" '#ff9500' | cut -d+ -f2)
+red_x=$(colour_box "$W/shots/widget.png" "$region" '#ff3b30' | cut -d+ -f2)
 [ "$red_x" -gt "$orange_x" ] || fail "ОЗУ's red ($red_x) is not after GPU's orange ($orange_x)"
 ok "the title drawn in the panel ($ink): orange $orange px (GPU 80 %), red $red px (ОЗУ 95 %) after it"
 gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
