@@ -5,7 +5,7 @@
 #include <QDBusServiceWatcher>
 #include <QVariantMap>
 
-#include "TitleRules.h"
+#include <algorithm>
 
 namespace zorvik::plasma {
 
@@ -22,6 +22,7 @@ PresenterClient::PresenterClient(QObject* parent)
       bus_(QDBusConnection::sessionBus()),
       watcher_(
           new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this)) {
+    clock_.start();
     hold_.setSingleShot(true);
     connect(&hold_, &QTimer::timeout, this, &PresenterClient::showPending);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -89,7 +90,7 @@ void PresenterClient::vanished() {
                         SLOT(titleChanged(QDBusMessage)));
     owner_.clear();
     hold_.stop();
-    pending_.reset();
+    pace_.stop();
     show({});
 }
 
@@ -97,24 +98,20 @@ void PresenterClient::titleChanged(const QDBusMessage& message) {
     if (message.service() == owner_) offer(messageRuns(message));
 }
 
-// At once unless a title was shown less than an interval ago; then the latest when it ends.
 void PresenterClient::offer(const std::optional<QVector<RunMessage>>& runs) {
     if (!runs) return;
-    pending_ = runs;
-    if (hold_.isActive()) return;
-    const qint64 since = shownAt_.isValid() ? shownAt_.elapsed() : titleIntervalMs;
-    if (since < titleIntervalMs)
-        hold_.start(int(titleIntervalMs - since));
-    else
-        showPending();
+    if (const auto now = pace_.offer(*runs, clock_.elapsed())) {
+        show(*now);
+    } else if (!hold_.isActive()) {
+        hold_.start(int(std::max<qint64>(*pace_.due() - clock_.elapsed(), 0)));
+    }
 }
 
 void PresenterClient::showPending() {
-    if (!pending_) return;
-    const QVector<RunMessage> runs = *pending_;
-    pending_.reset();
-    shownAt_.start();
-    show(runs);
+    if (const auto runs = pace_.take(clock_.elapsed()))
+        show(*runs);
+    else if (const auto due = pace_.due())
+        hold_.start(int(std::max<qint64>(*due - clock_.elapsed(), 1)));
 }
 
 void PresenterClient::show(const QVector<RunMessage>& runs) {

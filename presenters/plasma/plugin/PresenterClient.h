@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <optional>
 
+#include "TitlePace.h"
 #include "TitleRuns.h"
 
 class QDBusServiceWatcher;
@@ -53,9 +54,9 @@ class PresenterClient : public QObject {
     QDBusServiceWatcher* watcher_;
     QString owner_;
     QVector<RunMessage> runs_;
-    std::optional<QVector<RunMessage>> pending_;
+    TitlePace pace_;
     QTimer hold_;
-    QElapsedTimer shownAt_;
+    QElapsedTimer clock_;
 };
 
 }  // namespace zorvik::plasma
