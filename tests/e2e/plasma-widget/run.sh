@@ -4,10 +4,12 @@
 # that is one of the session's data directories and Qt 5's QML import path): nothing of ours
 # in the panel before consent; the offer's «Включить», clicked on Plasma's own notification,
 # adds the widget beside the tray; the title's figures and colours read back from the panel's
-# pixels; a real click opens Zorvik's panel right above the widget and not over Plasma's panel;
-# a right click shows Plasma's menu of the widget with Zorvik's entries, whose «О Zorvik» opens
-# the about window; the widget shows nothing while Zorvik is away and the title again when it
-# is back; the settings switch, clicked, takes the widget out of the panel.
+# pixels; a real click opens Zorvik's panel right above the widget and not over Plasma's panel,
+# and right below it with Plasma's panel moved to the top; a right click shows Plasma's menu of
+# the widget, whose entries open the settings and about windows and end Zorvik; the widget shows
+# nothing while Zorvik is away and the title again when it is back; the settings switch,
+# clicked, takes the widget out of the panel; a widget whose files are gone leaves nothing in
+# the panel (no error box).
 # Usage: tests/e2e/plasma-widget/run.sh BUILD_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -165,6 +167,32 @@ ok "a click opens the panel at 400x580+$zx+$zy, right above the widget, clear of
 xdotool key Escape
 e2e_wait 5 sh -c '! xwininfo -root -tree | grep -q " 400x580+"' || true
 sleep 0.5
+
+# ---- The same panel at the top of the screen: Zorvik's panel right below it -------------------
+plasma "panels()[0].location = 'top';" >/dev/null
+at_top() { read -r _ y _ _ <<<"$(panel_rect)" && [ "$y" = 0 ]; }
+e2e_wait 10 at_top || fail "Plasma's panel did not move to the top"
+sleep 1.5
+read -r tx ty tw th <<<"$(panel_rect)"
+read -r bx by bw bh <<<"$(widget_rect)"
+[ "$by" -ge "$ty" ] && [ $((by + bh)) -le $((ty + th)) ] || fail "the widget ($bw x $bh +$bx+$by) is not in the top panel"
+click_at "$bx" "$by" "$bw" "$bh"
+e2e_wait 10 panel_at || fail "no panel after a click on the widget in the top panel"
+sleep 1
+read -r zx zy <<<"$(panel_at)"
+shot panel-top
+[ "$zy" -ge $((ty + th)) ] && [ "$zy" -le $((ty + th + 12)) ] ||
+  fail "the panel (y $zy..$((zy + 580))) is not right below Plasma's top panel (y ..$((ty + th)))"
+[ "$zx" -le $((bx + bw)) ] && [ $((zx + 400)) -ge "$bx" ] ||
+  fail "the panel (x $zx..$((zx + 400))) is not beside the widget (x $bx..$((bx + bw)))"
+ok "in a top panel a click opens the panel at 400x580+$zx+$zy, right below the widget, clear of Plasma's panel"
+xdotool key Escape
+e2e_wait 5 sh -c '! xwininfo -root -tree | grep -q " 400x580+"' || true
+plasma "panels()[0].location = 'bottom';" >/dev/null
+at_bottom() { [ "$(panel_rect)" = "$px $py $pw $ph" ]; }
+e2e_wait 10 at_bottom || fail "Plasma's panel did not move back to the bottom"
+sleep 1.5
+read -r ax ay aw ah <<<"$(widget_rect)"
 
 # ---- A right click: Plasma's menu of the widget with Zorvik's entries -------------------------
 # (Plasma's menu is not in the accessibility tree: it is chosen from with the keys, as a person
