@@ -153,46 +153,53 @@ gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/
 ok "no status item of Zorvik's beside the widget"
 
 # ---- A real click: the panel right above the widget, not over Plasma's panel ------------------
-click_at "$ax" "$ay" "$aw" "$ah"
-e2e_wait 10 panel_at || fail "no panel after a click on the widget"
-sleep 1
-read -r zx zy <<<"$(panel_at)" || fail "the panel closed again at once"
-shot panel
-note "Zorvik's panel at 400x580+$zx+$zy; Plasma's panel from y=$py; work area $(xprop -root _NET_WORKAREA | cut -d= -f2)"
-[ $((zy + 580)) -le "$py" ] && [ $((zy + 580)) -ge $((py - 12)) ] ||
-  fail "the panel (y $zy..$((zy + 580))) is not right above Plasma's panel at y=$py"
-[ "$zx" -le $((ax + aw)) ] && [ $((zx + 400)) -ge "$ax" ] ||
-  fail "the panel (x $zx..$((zx + 400))) is not beside the widget (x $ax..$((ax + aw)))"
-ok "a click opens the panel at 400x580+$zx+$zy, right above the widget, clear of Plasma's panel"
-xdotool key Escape
-e2e_wait 5 sh -c '! xwininfo -root -tree | grep -q " 400x580+"' || true
-sleep 0.5
+# check_click_opens_panel SHOT WHERE: a click on the widget (ax ay aw ah) in Plasma's panel
+# (px py pw ph) opens Zorvik's panel beside the widget, right above the panel (WHERE "above")
+# or right below it ("below"), never over it; it is closed again with Escape.
+check_click_opens_panel() {
+  local zx zy
+  click_at "$ax" "$ay" "$aw" "$ah"
+  e2e_wait 10 panel_at || fail "no panel after a click on the widget ($1)"
+  sleep 1
+  read -r zx zy <<<"$(panel_at)" || fail "the panel closed again at once ($1)"
+  shot "$1"
+  note "Zorvik's panel at 400x580+$zx+$zy; Plasma's panel ${pw}x${ph}+${px}+${py}; work area $(xprop -root _NET_WORKAREA | cut -d= -f2)"
+  if [ "$2" = above ]; then
+    [ $((zy + 580)) -le "$py" ] && [ $((zy + 580)) -ge $((py - 12)) ] ||
+      fail "the panel (y $zy..$((zy + 580))) is not right above Plasma's panel at y=$py"
+  else
+    [ "$zy" -ge $((py + ph)) ] && [ "$zy" -le $((py + ph + 12)) ] ||
+      fail "the panel (y $zy..$((zy + 580))) is not right below Plasma's panel (y ..$((py + ph)))"
+  fi
+  [ "$zx" -le $((ax + aw)) ] && [ $((zx + 400)) -ge "$ax" ] ||
+    fail "the panel (x $zx..$((zx + 400))) is not beside the widget (x $ax..$((ax + aw)))"
+  ok "a click opens the panel at 400x580+$zx+$zy, right $2 the widget, clear of Plasma's panel"
+  xdotool key Escape
+  e2e_wait 5 sh -c '! xwininfo -root -tree | grep -q " 400x580+"' || true
+  sleep 0.5
+}
+check_click_opens_panel panel above
 
 # ---- The same panel at the top of the screen: Zorvik's panel right below it -------------------
-plasma "panels()[0].location = 'top';" >/dev/null
-at_top() { read -r _ y _ _ <<<"$(panel_rect)" && [ "$y" = 0 ]; }
-e2e_wait 10 at_top || fail "Plasma's panel did not move to the top"
-sleep 1.5
-read -r tx ty tw th <<<"$(panel_rect)"
-read -r bx by bw bh <<<"$(widget_rect)"
-[ "$by" -ge "$ty" ] && [ $((by + bh)) -le $((ty + th)) ] || fail "the widget ($bw x $bh +$bx+$by) is not in the top panel"
-click_at "$bx" "$by" "$bw" "$bh"
-e2e_wait 10 panel_at || fail "no panel after a click on the widget in the top panel"
-sleep 1
-read -r zx zy <<<"$(panel_at)"
-shot panel-top
-[ "$zy" -ge $((ty + th)) ] && [ "$zy" -le $((ty + th + 12)) ] ||
-  fail "the panel (y $zy..$((zy + 580))) is not right below Plasma's top panel (y ..$((ty + th)))"
-[ "$zx" -le $((bx + bw)) ] && [ $((zx + 400)) -ge "$bx" ] ||
-  fail "the panel (x $zx..$((zx + 400))) is not beside the widget (x $bx..$((bx + bw)))"
-ok "in a top panel a click opens the panel at 400x580+$zx+$zy, right below the widget, clear of Plasma's panel"
-xdotool key Escape
-e2e_wait 5 sh -c '! xwininfo -root -tree | grep -q " 400x580+"' || true
-plasma "panels()[0].location = 'bottom';" >/dev/null
-at_bottom() { [ "$(panel_rect)" = "$px $py $pw $ph" ]; }
-e2e_wait 10 at_bottom || fail "Plasma's panel did not move back to the bottom"
-sleep 1.5
-read -r ax ay aw ah <<<"$(widget_rect)"
+# move_panel EDGE: Plasma's panel to the top or bottom edge; the panel's and the widget's places
+# read again.
+moved() {
+  local y
+  read -r _ y _ _ <<<"$(panel_rect)" || return 1
+  if [ "$1" = top ]; then [ "$y" = 0 ]; else [ "$y" -gt 0 ]; fi
+}
+move_panel() {
+  plasma "panels()[0].location = '$1';" >/dev/null
+  e2e_wait 10 moved "$1" || fail "Plasma's panel did not move to the $1"
+  sleep 1.5
+  read -r px py pw ph <<<"$(panel_rect)"
+  read -r ax ay aw ah <<<"$(widget_rect)"
+  [ "$ay" -ge "$py" ] && [ $((ay + ah)) -le $((py + ph)) ] ||
+    fail "the widget (${aw}x${ah}+${ax}+${ay}) is not in the panel at the $1"
+}
+move_panel top
+check_click_opens_panel panel-top below
+move_panel bottom
 
 # ---- A right click: Plasma's menu of the widget with Zorvik's entries -------------------------
 # (Plasma's menu is not in the accessibility tree: it is chosen from with the keys, as a person
