@@ -2,6 +2,9 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -97,6 +100,12 @@ QString PlasmaWidgets::removeScript() {
                         "print('zorvik-widgets:' + n);\n");
 }
 
+bool PlasmaWidgets::forSession(const QByteArray& metadata, const QString& sessionVersion) {
+    const QJsonValue plasma =
+        QJsonDocument::fromJson(metadata).object().value(QLatin1String("X-Zorvik-Plasma"));
+    return plasma.isString() && !sessionVersion.isEmpty() && plasma.toString() == sessionVersion;
+}
+
 std::optional<int> PlasmaWidgets::parseCount(const QString& printed) {
     static const QRegularExpression line(QStringLiteral("^zorvik-widgets:([0-9]{1,4})$"),
                                          QRegularExpression::MultilineOption);
@@ -115,11 +124,12 @@ PlasmaWidgetStatus PlasmaWidgets::status() {
     status.session = inSession();
     if (!status.session) return status;
     status.plasma = bus_.interface() && bus_.interface()->isServiceRegistered(shellService).value();
+    QFile metadata(QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation,
+        QStringLiteral("plasma/plasmoids/%1/metadata.json").arg(QLatin1String(id))));
     status.installed =
-        !QStandardPaths::locate(
-             QStandardPaths::GenericDataLocation,
-             QStringLiteral("plasma/plasmoids/%1/metadata.json").arg(QLatin1String(id)))
-             .isEmpty();
+        !metadata.fileName().isEmpty() && metadata.open(QIODevice::ReadOnly) &&
+        forSession(metadata.read(64 * 1024), qEnvironmentVariable("KDE_SESSION_VERSION"));
     if (!status.plasma || !status.installed) return status;
     const auto n = count();
     status.readable = n.has_value();

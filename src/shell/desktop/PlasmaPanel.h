@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDBusConnection>
 #include <QString>
 #include <functional>
@@ -13,7 +14,7 @@ namespace zorvik {
 struct PlasmaWidgetStatus {
     bool session = false;    // XDG_CURRENT_DESKTOP names KDE
     bool plasma = false;     // plasmashell answers on the session bus
-    bool installed = false;  // the widget's package is in one of the data directories
+    bool installed = false;  // the widget's package for this Plasma is in a data directory
     bool readable = false;   // Plasma's script interface told how many of ours its panels hold
     bool inPanel = false;    // a panel holds ours
 };
@@ -46,6 +47,9 @@ class PlasmaWidgets final {
     static QString countScript();
     static QString addScript();
     static QString removeScript();
+    // Whether an installed widget's metadata (its metadata.json) is for the session's Plasma
+    // (KDE_SESSION_VERSION): a widget for another Plasma would show an error box there.
+    static bool forSession(const QByteArray& metadata, const QString& sessionVersion);
     // How many of ours the panels hold, from what countScript printed.
     static std::optional<int> parseCount(const QString& printed);
 

@@ -72,6 +72,28 @@ TEST(PlasmaWidgets, ReadsTheCountItPrintedAndNothingElse) {
     }
 }
 
+TEST(PlasmaWidgets, OnlyAWidgetForTheSessionsPlasmaCounts) {
+    const QByteArray ours =
+        R"({"KPlugin": {"Id": "example.zorvik.title"}, "X-Zorvik-Plasma": "5"})";
+    const struct {
+        QByteArray metadata;
+        const char* session;
+        bool fits;
+    } cases[] = {
+        {ours, "5", true},
+        {ours, "6", false},  // Plasma 6 with the widget for Plasma 5: it would show an error
+        {ours, "", false},
+        {R"({"KPlugin": {"Id": "example.zorvik.title"}})", "5", false},
+        {R"({"X-Zorvik-Plasma": 5})", "5", false},
+        {"not json", "5", false},
+        {"", "5", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlasmaWidgets::forSession(c.metadata, QString::fromLatin1(c.session)), c.fits)
+            << c.metadata.constData() << " in Plasma " << c.session;
+    }
+}
+
 // plasmashell as the scripts see it: how many of ours its panels hold; nothing printed at all
 // when it refuses scripts.
 struct FakeShell {
