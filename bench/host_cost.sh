@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What a desktop's panel spends on Zorvik, side by side with what it spends on the desktop's own
 # load monitor (refreshing every second) and on neither:
-#   bench/host_cost.sh BUILD_DIR xfce|mate|gnome|gnome-appindicator|plasma [SECONDS] [ROUNDS]
+#   bench/host_cost.sh BUILD_DIR xfce|mate|gnome|gnome-appindicator|plasma|plasma-widget [SECONDS] [ROUNDS]
 # Each configuration runs in a fresh session (a real panel on Xvfb with a private session bus),
 # SECONDS (60) each, in alternated rounds (ROUNDS, 3): zorvik, own, none, zorvik, own, none...
 # Prints each round and then the median per configuration of, in CPU seconds:
@@ -17,6 +17,8 @@
 # LANG=C.UTF-8, so GNOME runs with LANG=en), Plasma's CPU load widget (added with plasmashell's
 # evaluateScript; its sensor rate is the widget's own). GNOME's Zorvik is the build's extension;
 # gnome-appindicator shows Zorvik's status item through Debian's AppIndicator extension instead.
+# plasma-widget runs Plasma with Zorvik's own widget (installed and put into the panel) in place of its
+# status item.
 # BUSY=1 runs bench/busy.py throughout (figures that change every second); BEFORE=PATH adds a
 # configuration "before" running that Zorvik binary (an earlier build), side by side;
 # CONFIGS="zorvik own" chooses the configurations; POINTER=panel rests the pointer on the panel;
@@ -31,8 +33,8 @@ rounds=${4:-3}
 ZORVIK=${ZORVIK:-$build/src/zorvik}
 configs=(${CONFIGS:-zorvik own none})
 [ -n "${BEFORE:-}" ] && configs=(before "${configs[@]}")
-case $desktop in xfce | mate | gnome | gnome-appindicator | plasma) ;; *)
-  echo "unknown desktop $desktop (xfce, mate, gnome, gnome-appindicator, plasma)" >&2
+case $desktop in xfce | mate | gnome | gnome-appindicator | plasma | plasma-widget) ;; *)
+  echo "unknown desktop $desktop (xfce, mate, gnome, gnome-appindicator, plasma, plasma-widget)" >&2
   exit 2
   ;;
 esac
@@ -103,7 +105,14 @@ run_one() (
       gsettings set org.gnome.shell welcome-dialog-last-shown-version '999'
       e2e_start host gnome-shell --x11 --replace --sm-disable
       ;;
-    plasma)
+    plasma | plasma-widget)
+      if $with_zorvik && [ "$desktop" = plasma-widget ]; then
+        # Zorvik's own widget, installed as the package installs it and put into the panel.
+        cmake --install "$build" --prefix "$E2E_DIR/prefix" >/dev/null
+        export XDG_DATA_DIRS="$E2E_DIR/prefix/share:/usr/local/share:/usr/share"
+        QML2_IMPORT_PATH=$(find "$E2E_DIR/prefix" -path '*/qt5/qml' -type d | head -n 1)
+        export QML2_IMPORT_PATH
+      fi
       export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
       export QT_XCB_GL_INTEGRATION=none QT_QUICK_BACKEND=software
       e2e_start wm kwin_x11
@@ -124,10 +133,14 @@ run_one() (
   esac || e2e_fail "$desktop did not come up"
   sleep 5 # the host's own start-up (GNOME leaves its overview only on a key)
   [ "${desktop%%-*}" = gnome ] && xdotool key Escape
-  if [ "$desktop" = plasma ] && [ "$config" = own ]; then
+  if [ "${desktop%%-*}" = plasma ] && [ "$config" = own ]; then
     gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
       --method org.kde.PlasmaShell.evaluateScript \
       "panels()[0].addWidget('org.kde.plasma.systemmonitor.cpu')" >/dev/null
+  elif [ "$desktop" = plasma-widget ] && $with_zorvik; then
+    gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
+      --method org.kde.PlasmaShell.evaluateScript \
+      "panels()[0].addWidget('example.zorvik.title')" >/dev/null
   fi
   if $with_zorvik; then
     e2e_start zorvik "$zorvik"
@@ -137,7 +150,7 @@ run_one() (
   fi
   # Plasma's panel is at the bottom of the screen, the others' at the top.
   if [ "${POINTER:-}" = panel ]; then
-    [ "$desktop" = plasma ] && xdotool mousemove 400 790 || xdotool mousemove 400 10
+    [ "${desktop%%-*}" = plasma ] && xdotool mousemove 400 790 || xdotool mousemove 400 10
   else
     xdotool mousemove 640 400
   fi
@@ -150,7 +163,7 @@ run_one() (
         --object-path /org/gnome/Shell/Extensions --method \
         org.gnome.Shell.Extensions.GetExtensionInfo system-monitor@paradoxxx.zero.gmail.com |
         grep -q "'state': <1.0>" ;;
-      plasma) pgrep -x ksystemstats >/dev/null ;;
+      plasma*) pgrep -x ksystemstats >/dev/null ;;
     esac || e2e_fail "$desktop: its own monitor is not running"
   fi
 

@@ -13,6 +13,7 @@
 #include "sampling/PrometheusQuery.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/CinnamonOffer.h"
+#include "shell/app/PlasmaOffer.h"
 #include "shell/app/QtTranslation.h"
 #include "shell/app/SessionBus.h"
 #include "shell/app/SingleInstance.h"
@@ -150,10 +151,16 @@ int main(int argc, char** argv) {
     zorvik::CinnamonPanel cinnamonPanel(applets);
     zorvik::CinnamonOffer cinnamonOffer(applets);
     offer.addDesktop(cinnamonOffer);
+    // In Plasma, our widget beside the tray, likewise.
+    zorvik::PlasmaWidgets plasmaWidgets(QDBusConnection::sessionBus());
+    zorvik::PlasmaPanel plasmaPanel(plasmaWidgets);
+    zorvik::PlasmaOffer plasmaOffer(plasmaWidgets);
+    offer.addDesktop(plasmaOffer);
     if (commandLine.prometheus.empty()) {
-        delegate.setPanelPresence(zorvik::CinnamonApplets::inSession()
-                                      ? static_cast<zorvik::PanelPresence*>(&cinnamonPanel)
-                                      : &topBar);
+        zorvik::PanelPresence* presence = &topBar;
+        if (zorvik::CinnamonApplets::inSession()) presence = &cinnamonPanel;
+        if (zorvik::PlasmaWidgets::inSession()) presence = &plasmaPanel;
+        delegate.setPanelPresence(presence);
         offer.start();
     }
     const int status = QApplication::exec();

@@ -15,6 +15,8 @@ build="$(cd "${1:?build directory}" && pwd)"
 . "$here/../common.sh"
 # shellcheck source=../figures.sh
 . "$here/../figures.sh"
+# shellcheck source=../widgets.sh
+. "$here/../widgets.sh"
 fail() { e2e_fail "$@"; }
 note() { e2e_note "$@"; }
 ok() { echo "ok: $*"; }
@@ -92,23 +94,6 @@ click_actor() {
   xdotool mousemove $at click 1
 }
 shot() { e2e_shot "$W/shots/$1.png"; }
-# count_colour IMAGE GEOMETRY HEX FUZZ%: pixels of that colour in the region.
-count_colour() {
-  convert "$1" -crop "$2" +repage -fuzz "$4" -fill white -opaque "$3" -fill black +opaque white \
-    -format '%[fx:round(mean*w*h)]' info:
-}
-# The mapped 400 × 580 window: "X Y".
-panel_at() {
-  local id
-  for id in $(xwininfo -root -tree | grep -E ' 400x580\+' | grep -oE '^ *0x[0-9a-f]+'); do
-    if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
-      xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        END {print x, y}'
-      return 0
-    fi
-  done
-  return 1
-}
 answers="$HOME/.local/state/zorvik/answers"
 
 started=$(date +%s%N)
@@ -178,11 +163,8 @@ red=$(count_colour "$W/shots/applet.png" "$region" '#ff453a' 12%)
   fail "the title's colours are not in the panel: orange $orange px (GPU 80 %), red $red px (ОЗУ 95 %)"
 ok "the title drawn in the panel ($ink): orange $orange px (GPU 80 %), red $red px (ОЗУ 95 %)"
 # The figures' places: the red value (ОЗУ) right of the orange one (GPU), as the title orders them.
-box_of() {
-  convert "$W/shots/applet.png" -crop "$region" +repage -fuzz 12% -fill white -opaque "$1" \
-    -fill black +opaque white -format '%@' info:
-}
-orange_x=$(box_of '#ff9f0a' | cut -d+ -f2); red_x=$(box_of '#ff453a' | cut -d+ -f2)
+orange_x=$(colour_box "$W/shots/applet.png" "$region" '#ff9f0a' | cut -d+ -f2)
+red_x=$(colour_box "$W/shots/applet.png" "$region" '#ff453a' | cut -d+ -f2)
 [ "$red_x" -gt "$orange_x" ] || fail "ОЗУ's red ($red_x) is not after GPU's orange ($orange_x)"
 name=$(cin "imports.ui.appletManager.getRunningInstancesForUuid('$uuid')[0].actor.accessible_name")
 [[ "$name" == "CPU "*"%   GPU 80%   ОЗУ 95%   SSD "*"%" ]] || fail "the applet's accessible name is \"$name\""

@@ -56,6 +56,14 @@ grep -q '"uuid": "zorvik@example.zorvik"' "$applet/metadata.json" || fail "the a
 grep -q '^function main(' "$applet/applet.js" || fail "the applet has no main() for Cinnamon to call"
 note "Cinnamon applet files: $(ls "$applet" | tr '\n' ' ')"
 
+plasmoid=/usr/share/plasma/plasmoids/example.zorvik.title
+plugin=$(qtpaths -qt5 --query QT_INSTALL_QML 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt5/qml)/example/zorvik
+for f in "$plasmoid/metadata.json" "$plasmoid/contents/ui/main.qml" "$plugin/qmldir"; do
+  [ -f "$f" ] || fail "no $f"
+done
+grep -q '"Id": "example.zorvik.title"' "$plasmoid/metadata.json" || fail "the Plasma widget's metadata names another id"
+note "Plasma widget files: $(cd "$plasmoid" && find . -type f | tr '\n' ' '), its plugin in $plugin"
+
 policy=/usr/share/polkit-1/actions/example.zorvik.kill-process.policy
 [ -f "$policy" ] || fail "no $policy"
 helper=$(sed -n 's|.*"org.freedesktop.policykit.exec.path">\([^<]*\)<.*|\1|p' "$policy")
@@ -67,5 +75,6 @@ note "administrator helper at the action's path: $helper"
 DEBIAN_FRONTEND=noninteractive apt-get -qq -y purge zorvik >/dev/null
 [ ! -e /usr/bin/zorvik ] || fail "zorvik is still there after removal"
 [ ! -e "$applet" ] || fail "the Cinnamon applet is still there after removal"
+[ ! -e "$plasmoid" ] && [ ! -e "$plugin" ] || fail "the Plasma widget is still there after removal"
 note "removed"
 echo "installed package: all checks passed"

@@ -82,7 +82,9 @@ for f in usr/bin/zorvik usr/share/applications/zorvik.desktop \
   usr/share/icons/hicolor/scalable/apps/zorvik.svg usr/share/icons/hicolor/256x256/apps/zorvik.png \
   usr/share/man/man1/zorvik.1.gz usr/share/doc/zorvik/copyright usr/share/doc/zorvik/changelog.gz \
   usr/libexec/zorvik-kill-helper usr/share/polkit-1/actions/example.zorvik.kill-process.policy \
-  usr/share/cinnamon/applets/zorvik@example.zorvik/{metadata.json,applet.js,stylesheet.css}; do
+  usr/share/cinnamon/applets/zorvik@example.zorvik/{metadata.json,applet.js,stylesheet.css} \
+  usr/share/plasma/plasmoids/example.zorvik.title/{metadata.json,contents/ui/main.qml,contents/ui/Title.qml} \
+  usr/lib/x86_64-linux-gnu/qt5/qml/example/zorvik/{qmldir,libzorvikplasmoidplugin.so}; do
   [ -f "$root/$f" ] || fail "not installed: /$f"
 done
 grep -q "MIT License" "$root/usr/share/doc/zorvik/copyright" || fail "the copyright file is not the licence"

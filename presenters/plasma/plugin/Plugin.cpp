@@ -1,0 +1,20 @@
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+
+#include "PresenterClient.h"
+
+namespace zorvik::plasma {
+
+// The QML module example.zorvik: the running Zorvik, for the Plasma widget.
+class Plugin final : public QQmlExtensionPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QQmlExtensionInterface_iid)
+  public:
+    void registerTypes(const char* uri) override {
+        qmlRegisterType<PresenterClient>(uri, 1, 0, "Zorvik");
+    }
+};
+
+}  // namespace zorvik::plasma
+
+#include "Plugin.moc"

@@ -1,0 +1,27 @@
+# What the tests of the panels' own widgets (cinnamon/, plasma-widget/) share, sourced after
+# common.sh: the pixels of a colour on a screenshot and Zorvik's open panel on the screen.
+
+# count_colour IMAGE GEOMETRY HEX FUZZ%: pixels of that colour in the region.
+count_colour() {
+  convert "$1" -crop "$2" +repage -fuzz "$4" -fill white -opaque "$3" -fill black +opaque white \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+# colour_box IMAGE GEOMETRY HEX: the bounding box (WxH+X+Y, within the region) of that colour.
+colour_box() {
+  convert "$1" -crop "$2" +repage -fuzz 12% -fill white -opaque "$3" -fill black +opaque white \
+    -format '%@' info:
+}
+
+# The mapped 400 × 580 window, Zorvik's panel: "X Y".
+panel_at() {
+  local id
+  for id in $(xwininfo -root -tree | grep -E ' 400x580\+' | grep -oE '^ *0x[0-9a-f]+'); do
+    if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+      xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        END {print x, y}'
+      return 0
+    fi
+  done
+  return 1
+}
