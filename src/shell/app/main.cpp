@@ -17,6 +17,7 @@
 #include "shell/app/SingleInstance.h"
 #include "shell/app/TitleCommand.h"
 #include "shell/app/TopBarOffer.h"
+#include "shell/app/XfcePanelOffer.h"
 #include "shell/desktop/AppearancePortal.h"
 #include "shell/desktop/LaunchAtLogin.h"
 #include "shell/desktop/PrometheusSource.h"
@@ -144,9 +145,20 @@ int main(int argc, char** argv) {
     zorvik::TopBarOffer offer(
         extension, answers, notification, [&service] { return service.presenterConnected(); },
         [&delegate] { delegate.showSettings(); });
+    // In XFCE, in the panel: our panel plugin, offered and switched the same way.
+    zorvik::XfcePanel xfcePanel(QDBusConnection::sessionBus());
+    zorvik::XfcePanelPresence xfcePresence(xfcePanel);
+    zorvik::XfcePanelOffer xfceOffer(
+        xfcePanel, answers, notification, [&service] { return service.presenterConnected(); },
+        [&delegate] { delegate.showSettings(); });
     if (commandLine.prometheus.empty()) {
-        delegate.setPanelPresence(&topBar);
-        offer.start();
+        if (zorvik::isXfceSession(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
+            delegate.setPanelPresence(&xfcePresence);
+            xfceOffer.start();
+        } else {
+            delegate.setPanelPresence(&topBar);
+            offer.start();
+        }
     }
     const int status = QApplication::exec();
     // The store lives until the process ends: a process scan may still be running on its
