@@ -60,14 +60,19 @@ struct Presenter {
     guint signal = 0;
     std::string owner;
     std::vector<Run> runs;
-    // The title laid out: one line across the panel, or a line a figure when stacked.
+    // The title laid out: one line across the panel, or two lines a figure when stacked.
     std::vector<std::vector<Placed>> lines;
+    std::vector<int> lineWidths;
     int lineHeight = 0;
     int lineAscent = 0;
     int contentWidth = 0;
     int contentHeight = 0;
     double scale = 1.0;
+    // The room across the panel that the title was last fitted to (-1: not yet).
+    int allocated = -1;
 };
+
+void fit(Presenter& p, int room);
 
 bool stacked(const Presenter& p) {
     return xfce_panel_plugin_get_mode(p.plugin) != XFCE_PANEL_PLUGIN_MODE_HORIZONTAL;
@@ -77,6 +82,7 @@ void clearLayout(Presenter& p) {
     for (auto& line : p.lines)
         for (auto& placed : line) g_object_unref(placed.layout);
     p.lines.clear();
+    p.lineWidths.clear();
 }
 
 PangoLayout* newLayout(GtkWidget* widget, const Run& run) {
@@ -110,8 +116,18 @@ PangoLayout* newLayout(GtkWidget* widget, const Run& run) {
 void relayout(Presenter& p) {
     clearLayout(p);
     const bool stack = stacked(p);
-    const std::vector<std::vector<Run>> groups =
-        stack ? zorvik::xfce::figures(p.runs) : std::vector<std::vector<Run>>{p.runs};
+    // Stacked, each figure takes two lines, its label over its value: a panel as narrow as
+    // its icons still shows them at a size to read.
+    std::vector<std::vector<Run>> groups;
+    if (stack) {
+        for (const auto& figure : zorvik::xfce::figures(p.runs))
+            for (Run run : figure) {
+                run.text.erase(run.text.find_last_not_of(' ') + 1);
+                groups.push_back({std::move(run)});
+            }
+    } else {
+        groups.push_back(p.runs);
+    }
     PangoLayout* widest = newLayout(p.area, {widestValue, Role::primary});
     int slot = 0;
     pango_layout_get_pixel_size(widest, &slot, nullptr);
@@ -125,7 +141,8 @@ void relayout(Presenter& p) {
             PangoRectangle logical;
             pango_layout_get_pixel_extents(layout, nullptr, &logical);
             const int baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
-            const bool inSlot = !zorvik::xfce::isLabel(run) && !zorvik::xfce::isBlank(run);
+            const bool inSlot =
+                !stack && !zorvik::xfce::isLabel(run) && !zorvik::xfce::isBlank(run);
             const int w = inSlot ? std::max(slot, logical.width) : logical.width;
             line.push_back({layout, run.role, x, w, baseline});
             x += w;
@@ -134,24 +151,43 @@ void relayout(Presenter& p) {
         }
         width = std::max(width, x);
         p.lines.push_back(std::move(line));
+        p.lineWidths.push_back(x);
     }
     p.lineAscent = ascent;
     p.lineHeight = ascent + descent;
     p.contentWidth = width;
     p.contentHeight = p.lineHeight * static_cast<int>(p.lines.size());
-    const int size = xfce_panel_plugin_get_size(p.plugin);
-    if (p.lines.empty() || width == 0) {
+    p.allocated = -1;
+    fit(p, xfce_panel_plugin_get_size(p.plugin));
+}
+
+// The scale at which the title fits `room` pixels across the panel (its width when stacked,
+// its height along a horizontal panel), and the size asked for along the panel at that scale.
+void fit(Presenter& p, int room) {
+    if (p.lines.empty() || p.contentWidth == 0) {
         p.scale = 1.0;
         gtk_widget_set_size_request(p.area, -1, -1);
-    } else if (stack) {
-        p.scale = std::min(1.0, static_cast<double>(size - 2) / width);
-        gtk_widget_set_size_request(
-            p.area, size, static_cast<int>(std::ceil(p.contentHeight * p.scale)) + 2 * padding);
-    } else {
-        p.scale = std::min(1.0, static_cast<double>(size) / p.contentHeight);
-        gtk_widget_set_size_request(
-            p.area, static_cast<int>(std::ceil(width * p.scale)) + 2 * padding, size);
+        return;
     }
+    if (stacked(p)) {
+        p.scale = std::min(1.0, static_cast<double>(room - 2) / p.contentWidth);
+        gtk_widget_set_size_request(
+            p.area, -1, static_cast<int>(std::ceil(p.contentHeight * p.scale)) + 2 * padding);
+    } else {
+        p.scale = std::min(1.0, static_cast<double>(room) / p.contentHeight);
+        gtk_widget_set_size_request(
+            p.area, static_cast<int>(std::ceil(p.contentWidth * p.scale)) + 2 * padding, -1);
+    }
+}
+
+// The room the panel gave, once known: the title is fitted to it (the button's own border
+// takes some of the panel's size).
+void allocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+    auto& p = *static_cast<Presenter*>(data);
+    const int room = stacked(p) ? allocation->width : allocation->height;
+    if (room == p.allocated || p.lines.empty()) return;
+    p.allocated = room;
+    fit(p, room);
 }
 
 bool darkPanel(GtkStyleContext* style) {
@@ -177,8 +213,9 @@ gboolean draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
                     (height - p.contentHeight * p.scale) / 2.0);
     cairo_scale(cr, p.scale, p.scale);
     int top = 0;
-    for (const auto& line : p.lines) {
-        for (const Placed& placed : line) {
+    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+        const int left = (p.contentWidth - p.lineWidths[i]) / 2;
+        for (const Placed& placed : p.lines[i]) {
             Colour c = primary;
             switch (placed.role) {
                 case Role::secondary:
@@ -194,7 +231,7 @@ gboolean draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
                     break;
             }
             cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-            cairo_move_to(cr, placed.x, top + p.lineAscent - placed.baseline);
+            cairo_move_to(cr, left + placed.x, top + p.lineAscent - placed.baseline);
             pango_cairo_show_layout(cr, placed.layout);
         }
         top += p.lineHeight;
@@ -372,6 +409,15 @@ void construct(XfcePanelPlugin* plugin) {
     gtk_button_set_relief(GTK_BUTTON(p->button), GTK_RELIEF_NONE);
     gtk_widget_set_can_focus(p->button, TRUE);
     gtk_widget_set_name(p->button, "zorvik-title");
+    // The button's theme keeps its border and focus ring but none of its padding: the title
+    // gets the panel's whole size.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        css, "#zorvik-title { padding: 0 2px; min-width: 0; min-height: 0; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(p->button),
+                                   GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
     p->area = gtk_drawing_area_new();
     gtk_container_add(GTK_CONTAINER(p->button), p->area);
     gtk_container_add(GTK_CONTAINER(plugin), p->button);
@@ -384,6 +430,7 @@ void construct(XfcePanelPlugin* plugin) {
 
     g_signal_connect(p->area, "draw", G_CALLBACK(draw), p);
     g_signal_connect(p->area, "style-updated", G_CALLBACK(styleUpdated), p);
+    g_signal_connect(p->area, "size-allocate", G_CALLBACK(allocated), p);
     g_signal_connect(p->button, "clicked", G_CALLBACK(openPanel), p);
     g_signal_connect(p->button, "button-press-event", G_CALLBACK(buttonPressed), p);
     g_signal_connect(p->button, "popup-menu", G_CALLBACK(menuKey), p);
