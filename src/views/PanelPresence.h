@@ -22,6 +22,13 @@ class PanelPresence {
         QString message;
     };
     virtual Change setShown(bool shown) = 0;
+
+    // The switch's text and the line under it, naming the desktop's panel.
+    virtual QString switchText() const { return QStringLiteral("Показывать в верхней панели"); }
+    virtual QString switchExplanation() const {
+        return QStringLiteral(
+            "Загрузка будет видна прямо в верхней панели, в её шрифте и с цветами Zorvik.");
+    }
 };
 
 }  // namespace zorvik

@@ -16,7 +16,7 @@ PanelPresenceSwitch::PanelPresenceSwitch(PanelPresence& presence, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    checkbox_ = new QCheckBox(QStringLiteral("Показывать в верхней панели"));
+    checkbox_ = new QCheckBox(presence_.switchText());
     checkbox_->setFont(tk::font(13, tk::Weight::medium));
     tk::useClearCheckBox(checkbox_);
     checkbox_->setChecked(presence_.isShown());
@@ -24,9 +24,7 @@ PanelPresenceSwitch::PanelPresenceSwitch(PanelPresence& presence, QWidget* paren
     connect(checkbox_, &QCheckBox::toggled, this, &PanelPresenceSwitch::setShown);
     layout->addWidget(checkbox_);
     auto* explanation =
-        tk::makeLabel(QStringLiteral("Загрузка будет видна прямо в верхней панели, в её шрифте "
-                                     "и с цветами Zorvik."),
-                      tk::font(10.5), tk::Level::secondary);
+        tk::makeLabel(presence_.switchExplanation(), tk::font(10.5), tk::Level::secondary);
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
     for (auto** line : {&note_, &error_}) {

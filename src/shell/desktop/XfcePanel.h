@@ -63,6 +63,11 @@ class XfcePanelPresence final : public PanelPresence {
     bool available() override;
     bool isShown() override;
     Change setShown(bool shown) override;
+    QString switchText() const override { return QStringLiteral("Показывать на панели"); }
+    QString switchExplanation() const override {
+        return QStringLiteral(
+            "Загрузка будет видна прямо на панели XFCE, в её шрифте и с цветами Zorvik.");
+    }
 
   private:
     XfcePanel& panel_;

@@ -207,4 +207,28 @@ e2e_note "the stacked title: $vbox"
 [ "$sh" -ge 80 ] || e2e_fail "the stacked title is only $sh px tall: not four figures"
 [ -z "${E2E_SCREENSHOTS:-}" ] || convert "$E2E_DIR/vertical.png" -crop "$((vw + 20))x$((sh + 40))+$vx+$((sy - 20))" +repage "$E2E_SCREENSHOTS/xfce-plugin-vertical.png"
 
+# ---- The settings switch off: the plugin leaves the panel ----
+click_menu_entry "$vbox" 1
+e2e_wait 3 window_named 'Настройки Zorvik' || e2e_fail "«Настройки…» opened no settings window"
+settings=$(xdotool search --onlyvisible --name '^Настройки Zorvik$' | head -n 1)
+# The panel's switch is on: the one box filled with the accent colour in the window's switches
+# (its upper half; launch at login is off). A click there, as a person's.
+sleep 0.5
+e2e_shot "$E2E_DIR/settings.png"
+read -r ww wh wx wy _ <<<"$(rect "$settings")"
+switch=$(colour_box "$E2E_DIR/settings.png" "${ww}x$((wh / 2))+$wx+$wy" '#007aff' 10%) ||
+  e2e_fail "no switch that is on in the settings window"
+IFS=x+ read -r cw ch cx_ cy_ <<<"$switch"
+e2e_note "the panel's switch at $switch"
+xdotool mousemove $((cx_ + cw / 2)) $((cy_ + ch / 2)) click 1
+plugin_gone() { ! ours_in_panel && host_ready && ! pgrep -f 'wrapper-2.0 .*zorvik' >/dev/null; }
+e2e_wait 15 plugin_gone || {
+  e2e_shot "$E2E_DIR/switch.png"
+  e2e_fail "switch off: in the panel's settings $(ours_in_panel && echo still || echo no longer), panel $(host_ready && echo up || echo down), wrapper: $(pgrep -af 'wrapper-2.0 .*zorvik' | head -c 200)"
+}
+e2e_note "switch off: the plugin out of the panel's settings, the panel back without it"
+expect_within 10 "switch off: Zorvik's own status item in the panel's tray again" item_registered
+sleep 2
+ours_in_panel && e2e_fail "the plugin came back into the panel's settings after the panel's restart"
+[ ! -e "$XDG_CONFIG_HOME/autostart/zorvik.desktop" ] || e2e_fail "the keys turned on launch at login instead"
 echo "xfce-plugin: passed"
