@@ -246,9 +246,9 @@ void call(Presenter& p, const char* method, GVariant* parameters = nullptr,
         if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
         return;
     }
-    g_dbus_connection_call(p.bus, p.owner.c_str(), zorvikPath, zorvikInterface, method,
-                           parameters, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
-                           p.cancellable, done, done ? &p : nullptr);
+    g_dbus_connection_call(p.bus, p.owner.c_str(), zorvikPath, zorvikInterface, method, parameters,
+                           nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, p.cancellable, done,
+                           done ? &p : nullptr);
 }
 
 void showTitle(Presenter& p, GVariant* parameters) {
@@ -294,9 +294,9 @@ void nameAppeared(GDBusConnection* bus, const gchar*, const gchar* owner, gpoint
     vanished(p);
     p.bus = bus;
     p.owner = owner;
-    p.signal = g_dbus_connection_signal_subscribe(
-        bus, owner, zorvikInterface, "TitleChanged", zorvikPath, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, titleChanged, &p, nullptr);
+    p.signal = g_dbus_connection_signal_subscribe(bus, owner, zorvikInterface, "TitleChanged",
+                                                  zorvikPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                  titleChanged, &p, nullptr);
     call(p, "RegisterPresenter");
     call(p, "GetTitle", nullptr, titleReceived);
 }
@@ -335,8 +335,8 @@ GtkWidget* newMenu(Presenter& p) {
                                  {nullptr, nullptr},
                                  {"Выход", "Quit"}};
     for (const Entry& entry : entries) {
-        GtkWidget* item = entry.text ? gtk_menu_item_new_with_label(entry.text)
-                                     : gtk_separator_menu_item_new();
+        GtkWidget* item =
+            entry.text ? gtk_menu_item_new_with_label(entry.text) : gtk_separator_menu_item_new();
         if (entry.method) {
             g_object_set_data(G_OBJECT(item), "zorvik-method", const_cast<char*>(entry.method));
             g_signal_connect(item, "activate", G_CALLBACK(menuCommand), &p);
@@ -414,8 +414,7 @@ void construct(XfcePanelPlugin* plugin) {
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(
         css, "#zorvik-title { padding: 0 2px; min-width: 0; min-height: 0; }", -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(p->button),
-                                   GTK_STYLE_PROVIDER(css),
+    gtk_style_context_add_provider(gtk_widget_get_style_context(p->button), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
     p->area = gtk_drawing_area_new();
@@ -457,9 +456,8 @@ extern "C" G_MODULE_EXPORT XfcePanelPlugin* xfce_panel_module_construct(
     gchar** arguments, GdkScreen* screen) {
     if (!GDK_IS_SCREEN(screen) || !name || uniqueId == -1) return nullptr;
     auto* plugin = static_cast<XfcePanelPlugin*>(
-        g_object_new(XFCE_TYPE_PANEL_PLUGIN, "name", name, "unique-id", uniqueId,
-                     "display-name", displayName, "comment", comment, "arguments", arguments,
-                     nullptr));
+        g_object_new(XFCE_TYPE_PANEL_PLUGIN, "name", name, "unique-id", uniqueId, "display-name",
+                     displayName, "comment", comment, "arguments", arguments, nullptr));
     g_signal_connect_after(plugin, "realize", G_CALLBACK(realized), nullptr);
     return plugin;
 }

@@ -41,7 +41,8 @@ std::optional<std::vector<Run>> titleRuns(GVariant* parameters) {
             const auto role = roleNamed(roleName);
             // D-Bus strings are UTF-8 already; the check keeps a stand-in value honest.
             const bool utf8 = g_utf8_validate(text, -1, nullptr);
-            if (!role || (utf8 && static_cast<std::size_t>(g_utf8_strlen(text, -1)) > maxRunLength) ||
+            if (!role ||
+                (utf8 && static_cast<std::size_t>(g_utf8_strlen(text, -1)) > maxRunLength) ||
                 (!utf8 && std::string_view(text).size() > maxRunLength)) {
                 runs.reset();
                 break;

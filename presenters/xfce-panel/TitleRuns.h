@@ -27,7 +27,9 @@ inline constexpr std::size_t maxRunLength = 32;
 std::optional<std::vector<Run>> titleRuns(GVariant* parameters);
 
 // Whether a run is a label (the secondary colour, drawn smaller).
-inline bool isLabel(const Run& run) { return run.role == Role::secondary; }
+inline bool isLabel(const Run& run) {
+    return run.role == Role::secondary;
+}
 // Whether a run is blank: the gap between two figures.
 bool isBlank(const Run& run);
 

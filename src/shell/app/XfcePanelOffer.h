@@ -24,8 +24,8 @@ class XfcePanelOffer final : public QObject {
     static constexpr const char* desktop = "xfce";
     static constexpr int delayMs = 3000;
 
-    XfcePanelOffer(XfcePanel& panel, RememberedAnswers& answers,
-                   DesktopNotification& notification, std::function<bool()> presenterConnected,
+    XfcePanelOffer(XfcePanel& panel, RememberedAnswers& answers, DesktopNotification& notification,
+                   std::function<bool()> presenterConnected,
                    std::function<void()> openSettings = {});
     void start();
     void offerIfWanted();

@@ -58,7 +58,6 @@ XfcePanelStatus XfcePanel::status() {
     XfcePanelStatus status;
     status.panel = bus_.interface() &&
                    bus_.interface()->isServiceRegistered(QString::fromLatin1(panelService)).value();
-    if (!status.panel) return status;
     status.installed = installed_();
     const auto ids = ourIds();
     status.inPanel = ids && !ids->isEmpty();
@@ -84,17 +83,16 @@ bool XfcePanel::remove() {
     if (!ids) return false;
     if (ids->isEmpty()) return true;
     const QString ch = QString::fromLatin1(channel);
-    const auto panels =
-        intArray(run_(xfconfQuery, {QStringLiteral("-c"), ch, QStringLiteral("-p"),
-                                    QStringLiteral("/panels")})
-                     .value_or(QString()));
+    const auto panels = intArray(run_(xfconfQuery, {QStringLiteral("-c"), ch, QStringLiteral("-p"),
+                                                    QStringLiteral("/panels")})
+                                     .value_or(QString()));
     if (!panels) return false;
     bool ok = true;
     for (const int panel : *panels) {
         const QString property = QStringLiteral("/panels/panel-%1/plugin-ids").arg(panel);
-        const auto items = intArray(
-            run_(xfconfQuery, {QStringLiteral("-c"), ch, QStringLiteral("-p"), property})
-                .value_or(QString()));
+        const auto items =
+            intArray(run_(xfconfQuery, {QStringLiteral("-c"), ch, QStringLiteral("-p"), property})
+                         .value_or(QString()));
         if (!items) continue;
         QStringList arguments{QStringLiteral("-c"), ch, QStringLiteral("-p"), property};
         int kept = 0;
@@ -133,7 +131,8 @@ bool XfcePanelPresence::isShown() {
 }
 
 PanelPresence::Change XfcePanelPresence::setShown(bool shown) {
-    if (shown == isShown()) return {true, QString()};
+    // Off takes off whatever is there (nothing, when the settings cannot be read, fails).
+    if (shown && isShown()) return {true, QString()};
     if (shown ? panel_.add() : panel_.remove()) return {true, QString()};
     return {false, shown ? QStringLiteral("Не удалось добавить Zorvik на панель XFCE.")
                          : QStringLiteral("Не удалось убрать Zorvik с панели XFCE.")};
