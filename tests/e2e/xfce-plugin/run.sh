@@ -231,4 +231,21 @@ expect_within 10 "switch off: Zorvik's own status item in the panel's tray again
 sleep 2
 ours_in_panel && e2e_fail "the plugin came back into the panel's settings after the panel's restart"
 [ ! -e "$XDG_CONFIG_HOME/autostart/zorvik.desktop" ] || e2e_fail "the keys turned on launch at login instead"
+# ---- Zorvik's files gone (the package removed) while the plugin is in the panel: the panel
+# comes back without it and shows no error box ----
+xfce4-panel --add=zorvik
+expect_within 10 "the plugin added again" ours_in_panel
+rm -f "$E2E_DIR/mount-usr-lib-$multiarch-xfce4-panel-plugins/libzorvik.so" \
+  "$E2E_DIR/mount-usr-share-xfce4-panel-plugins/zorvik.desktop"
+[ ! -e "$modules/libzorvik.so" ] && [ ! -e "$entries/zorvik.desktop" ] || e2e_fail "the plugin's files are still there"
+before=$(visible_windows)
+xfce4-panel --restart
+expect_within 15 "files gone: the panel back, the plugin out of its settings" plugin_gone
+sleep 2
+for id in $(comm -13 <(echo "$before") <(visible_windows)); do
+  read -r w h x y _ <<<"$(rect "$id")"
+  # The panel's own window (now vertical) is no box.
+  [ "$w" -le 30 ] && [ "$h" -ge 700 ] && continue
+  e2e_fail "a window ${w}x${h}+$x+$y ($(xdotool getwindowname "$id" 2>/dev/null)) appeared when the plugin's files were gone"
+done
 echo "xfce-plugin: passed"
