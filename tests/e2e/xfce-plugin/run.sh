@@ -25,25 +25,14 @@ fi
 
 source "$here/../common.sh"
 source "$here/../panels.sh"
-[ -f "$build/presenters/xfce-panel/cmake_install.cmake" ] && [ -f "$build/xfce4/panel/plugins/libzorvik.so" ] ||
-  e2e_fail "the build has no XFCE panel plugin (libxfce4panel-2.0-dev missing at configure time?)"
+source "$here/mount.sh"
 
 e2e_session 1280x800x24
 
 # The plugin installed from the build, in folders the panel reads: its own module and desktop
 # file folders, each a copy of the machine's with ours added, mounted over them here only.
-prefix=$E2E_DIR/prefix
-cmake --install "$build/presenters/xfce-panel" --prefix "$prefix" >/dev/null
-multiarch=$(gcc -dumpmachine 2>/dev/null || dpkg-architecture -qDEB_HOST_MULTIARCH)
-modules=/usr/lib/$multiarch/xfce4/panel/plugins
-entries=/usr/share/xfce4/panel/plugins
-for pair in "$modules:$prefix/lib/xfce4/panel/plugins" "$entries:$prefix/share/xfce4/panel/plugins"; do
-  target=${pair%%:*} ours=${pair#*:} copy=$E2E_DIR/mount$(tr / - <<<"${pair%%:*}")
-  mkdir -p "$copy"
-  cp -a "$target/." "$ours/." "$copy/"
-  mount --bind "$copy" "$target"
-done
-[ -f "$modules/libzorvik.so" ] && [ -f "$entries/zorvik.desktop" ] || e2e_fail "the plugin is not in the panel's folders"
+xfce_plugin_mount "$build" "$E2E_DIR" || exit 1
+modules=$XFCE_PLUGIN_MODULES entries=$XFCE_PLUGIN_ENTRIES
 
 # Figures for the title: in Zorvik's own mount namespace the memory file says 95 % in use and
 # one graphics card reports 80 % busy (ОЗУ red, GPU orange); the rest is the machine's.
@@ -235,8 +224,7 @@ ours_in_panel && e2e_fail "the plugin came back into the panel's settings after 
 # comes back without it and shows no error box ----
 xfce4-panel --add=zorvik
 expect_within 10 "the plugin added again" ours_in_panel
-rm -f "$E2E_DIR/mount-usr-lib-$multiarch-xfce4-panel-plugins/libzorvik.so" \
-  "$E2E_DIR/mount-usr-share-xfce4-panel-plugins/zorvik.desktop"
+rm -f "${XFCE_PLUGIN_COPIES[0]}/libzorvik.so" "${XFCE_PLUGIN_COPIES[1]}/zorvik.desktop"
 [ ! -e "$modules/libzorvik.so" ] && [ ! -e "$entries/zorvik.desktop" ] || e2e_fail "the plugin's files are still there"
 before=$(visible_windows)
 xfce4-panel --restart
