@@ -16,58 +16,23 @@ TopBarOffer::TopBarOffer(GnomeShellExtension& extension, RememberedAnswers& answ
                          DesktopNotification& notification,
                          std::function<bool()> presenterConnected,
                          std::function<void()> openSettings)
-    : extension_(extension),
-      answers_(answers),
-      notification_(notification),
-      presenterConnected_(std::move(presenterConnected)),
-      openSettings_(std::move(openSettings)) {
-    delay_.setSingleShot(true);
-    delay_.setInterval(delayMs);
-    connect(&delay_, &QTimer::timeout, this, &TopBarOffer::offerIfWanted);
-    connect(&notification_, &DesktopNotification::actionInvoked, this, [this](const QString& key) {
-        if (!asking_) return;
-        if (key == QLatin1String("enable")) {
-            answered(RememberedAnswers::Answer::accepted);
-            const QString message = GnomeTopBar::resultMessage(extension_.enable());
-            if (!message.isEmpty()) notification_.show(message, QString());
-        } else if (key == QLatin1String("later")) {
-            answered(RememberedAnswers::Answer::declined);
-        } else if (key == QLatin1String("default")) {
-            // Not an answer (nor is the close that follows): the settings hold the same choice.
-            asking_ = false;
-            if (openSettings_) openSettings_();
-        }
-    });
-    connect(&notification_, &DesktopNotification::closed, this,
-            [this](DesktopNotification::Closed reason) {
-                if (asking_ && reason == DesktopNotification::Closed::dismissed)
-                    answered(RememberedAnswers::Answer::declined);
-                asking_ = false;
-            });
-}
-
-void TopBarOffer::start() {
-    delay_.start();
-}
-
-void TopBarOffer::offerIfWanted() {
-    if (asking_ || (presenterConnected_ && presenterConnected_())) return;
-    const auto kind = topBarOffer(extension_.status(), answers_.answer(desktop));
-    if (kind == TopBarOfferKind::none) return;
-    asking_ = true;
-    QString body =
-        QStringLiteral("Zorvik покажет CPU, GPU, ОЗУ и SSD прямо в верхней панели GNOME.");
-    if (kind == TopBarOfferKind::atNextLogin)
-        body += QStringLiteral(" Загрузка появится там после следующего входа в систему.");
-    notification_.show(
-        QStringLiteral("Показывать загрузку в верхней панели?"), body,
-        {QStringLiteral("default"), QStringLiteral("Настройки"), QStringLiteral("enable"),
-         QStringLiteral("Включить"), QStringLiteral("later"), QStringLiteral("Не сейчас")});
-}
-
-void TopBarOffer::answered(RememberedAnswers::Answer answer) {
-    asking_ = false;
-    answers_.remember(desktop, answer);
-}
+    : offer_(
+          desktop, answers, notification, std::move(presenterConnected),
+          [&extension](RememberedAnswers::Answer answer) -> std::optional<PanelOffer::Question> {
+              const auto kind = topBarOffer(extension.status(), answer);
+              if (kind == TopBarOfferKind::none) return std::nullopt;
+              QString body = QStringLiteral(
+                  "Zorvik покажет CPU, GPU, ОЗУ и SSD прямо в верхней панели GNOME.");
+              if (kind == TopBarOfferKind::atNextLogin)
+                  body +=
+                      QStringLiteral(" Загрузка появится там после следующего входа в систему.");
+              return PanelOffer::Question{QStringLiteral("Показывать загрузку в верхней панели?"),
+                                          body};
+          },
+          [&extension, &notification] {
+              const QString message = GnomeTopBar::resultMessage(extension.enable());
+              if (!message.isEmpty()) notification.show(message, QString());
+          },
+          std::move(openSettings)) {}
 
 }  // namespace zorvik

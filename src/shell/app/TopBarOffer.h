@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <functional>
 
+#include "shell/app/PanelOffer.h"
 #include "shell/desktop/DesktopNotification.h"
 #include "shell/desktop/GnomeShellExtension.h"
 #include "shell/desktop/RememberedAnswers.h"
@@ -18,33 +18,23 @@ enum class TopBarOfferKind { none, now, atNextLogin };
 TopBarOfferKind topBarOffer(const ShellExtensionStatus& status, RememberedAnswers::Answer answer);
 
 // Asks once, a moment after start, through a desktop notification, whether the title should
-// go into the top bar; «Включить» turns the extension on, «Не сейчас» (or dismissing the
-// notification) is remembered and never asked again. A click on the notification itself (from
-// the desktop's list of notifications, say) opens the settings, whose switch stays.
+// go into the top bar (PanelOffer); «Включить» turns the extension on.
 class TopBarOffer final : public QObject {
     Q_OBJECT
   public:
     static constexpr const char* desktop = "gnome";
-    static constexpr int delayMs = 3000;
+    static constexpr int delayMs = PanelOffer::delayMs;
 
     // `presenterConnected`: whether a widget of ours already shows the title.
     TopBarOffer(GnomeShellExtension& extension, RememberedAnswers& answers,
                 DesktopNotification& notification, std::function<bool()> presenterConnected,
                 std::function<void()> openSettings = {});
-    void start();
+    void start() { offer_.start(); }
     // The check that start() runs after its delay.
-    void offerIfWanted();
+    void offerIfWanted() { offer_.offerIfWanted(); }
 
   private:
-    void answered(RememberedAnswers::Answer answer);
-
-    GnomeShellExtension& extension_;
-    RememberedAnswers& answers_;
-    DesktopNotification& notification_;
-    std::function<bool()> presenterConnected_;
-    std::function<void()> openSettings_;
-    QTimer delay_;
-    bool asking_ = false;
+    PanelOffer offer_;
 };
 
 }  // namespace zorvik

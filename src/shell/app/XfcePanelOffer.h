@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QObject>
-#include <QTimer>
 #include <functional>
+#include <memory>
 
+#include "shell/app/PanelOffer.h"
 #include "shell/desktop/DesktopNotification.h"
 #include "shell/desktop/RememberedAnswers.h"
 #include "shell/desktop/XfcePanel.h"
@@ -14,32 +14,13 @@ namespace zorvik {
 // not in the panel, and the person has not answered before.
 bool xfcePanelOffered(const XfcePanelStatus& status, RememberedAnswers::Answer answer);
 
-// Asks once, a moment after start, through a desktop notification, whether the title should
-// go into the XFCE panel; «Включить» adds our plugin, «Не сейчас» (or dismissing the
-// notification) is remembered and never asked again; a click on the notification itself opens
-// the settings, whose switch stays.
-class XfcePanelOffer final : public QObject {
-    Q_OBJECT
-  public:
-    static constexpr const char* desktop = "xfce";
-    static constexpr int delayMs = 3000;
+inline constexpr const char* xfceDesktop = "xfce";
 
-    XfcePanelOffer(XfcePanel& panel, RememberedAnswers& answers, DesktopNotification& notification,
-                   std::function<bool()> presenterConnected,
-                   std::function<void()> openSettings = {});
-    void start();
-    void offerIfWanted();
-
-  private:
-    void answered(RememberedAnswers::Answer answer);
-
-    XfcePanel& panel_;
-    RememberedAnswers& answers_;
-    DesktopNotification& notification_;
-    std::function<bool()> presenterConnected_;
-    std::function<void()> openSettings_;
-    QTimer delay_;
-    bool asking_ = false;
-};
+// The offer of our plugin in the XFCE panel (its answer remembered as xfceDesktop's);
+// «Включить» adds it.
+std::unique_ptr<PanelOffer> xfcePanelOffer(XfcePanel& panel, RememberedAnswers& answers,
+                                           DesktopNotification& notification,
+                                           std::function<bool()> presenterConnected,
+                                           std::function<void()> openSettings = {});
 
 }  // namespace zorvik

@@ -148,13 +148,13 @@ int main(int argc, char** argv) {
     // In XFCE, in the panel: our panel plugin, offered and switched the same way.
     zorvik::XfcePanel xfcePanel(QDBusConnection::sessionBus());
     zorvik::XfcePanelPresence xfcePresence(xfcePanel);
-    zorvik::XfcePanelOffer xfceOffer(
+    const auto xfceOffer = zorvik::xfcePanelOffer(
         xfcePanel, answers, notification, [&service] { return service.presenterConnected(); },
         [&delegate] { delegate.showSettings(); });
     if (commandLine.prometheus.empty()) {
         if (zorvik::isXfceSession(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
             delegate.setPanelPresence(&xfcePresence);
-            xfceOffer.start();
+            xfceOffer->start();
         } else {
             delegate.setPanelPresence(&topBar);
             offer.start();
