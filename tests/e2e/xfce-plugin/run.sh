@@ -55,7 +55,11 @@ cp "$here/xfce4-panel.xml" "$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/"
 export XDG_CURRENT_DESKTOP=XFCE
 e2e_start notifier /usr/bin/python3 "$here/notifier.py" "$E2E_DIR/notifications"
 e2e_start wm xfwm4 --compositor=off
-e2e_start host xfce4-panel
+# The accessibility bus, and the panel's plugins on it, for the screen reader's view.
+e2e_start a11ybus /usr/libexec/at-spi-bus-launcher --launch-immediately
+e2e_wait 10 gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress ||
+  e2e_fail "the accessibility bus did not start"
+e2e_start host env -u NO_AT_BRIDGE -u GTK_A11Y xfce4-panel
 e2e_wait 20 host_ready || e2e_fail "the XFCE panel did not come up"
 e2e_wait 5 gdbus call --session --dest org.freedesktop.Notifications \
   --object-path /org/freedesktop/Notifications --method org.freedesktop.Notifications.GetCapabilities ||
@@ -136,6 +140,10 @@ if [ -n "${E2E_SCREENSHOTS:-}" ]; then
   convert "$E2E_DIR/title.png" -crop "$((tw + 40))x${bh}+$((tx - 20))+$by" +repage "$E2E_SCREENSHOTS/xfce-plugin.png"
 fi
 
+# ---- What a screen reader finds: a focusable push button named with the title ----
+e2e_wait 10 /usr/bin/python3 "$here/title-button.py" || /usr/bin/python3 "$here/title-button.py" || exit 1
+e2e_note "$(/usr/bin/python3 "$here/title-button.py")"
+
 # ---- A real click opens Zorvik's panel above the plugin, not over XFCE's panel ----
 check_click_opens_panel_at "$box"
 cx=$((tx + tw / 2)) cy=$((ty + th / 2))
@@ -145,6 +153,12 @@ read -r pw ph px py _ <<<"$(rect "$(popover_window)")"
 e2e_note "xwininfo: Zorvik's panel ${pw}x${ph}+$px+$py, XFCE's panel ${bw}x${bh}+$bx+$by"
 [ $((py + ph)) -le "$by" ] || e2e_fail "Zorvik's panel (bottom $((py + ph))) lies over XFCE's panel (top $by)"
 [ "$cx" -ge "$px" ] && [ "$cx" -lt $((px + pw)) ] || e2e_fail "Zorvik's panel is not above the plugin"
+xdotool key Escape
+sleep 0.5
+# Its action (what Enter and Space do on the focused button) opens the panel too.
+sleep 0.5
+/usr/bin/python3 "$here/title-button.py" press >/dev/null
+expect_within 3 "the button's action: Zorvik's panel open" popover_window
 xdotool key Escape
 sleep 0.5
 
