@@ -391,8 +391,13 @@ void styleUpdated(GtkWidget*, gpointer data) {
 
 void freeData(XfcePanelPlugin*, gpointer data) {
     auto* p = static_cast<Presenter*>(data);
+    // The last call is sent whatever becomes of the plugin; the replies still awaited are
+    // cancelled (their handlers see no reply and leave the presenter alone).
+    if (!p->owner.empty())
+        g_dbus_connection_call(p->bus, p->owner.c_str(), zorvikPath, zorvikInterface,
+                               "UnregisterPresenter", nullptr, nullptr,
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
     g_cancellable_cancel(p->cancellable);
-    if (!p->owner.empty()) call(*p, "UnregisterPresenter");
     g_bus_unwatch_name(p->watch);
     if (p->signal) g_dbus_connection_signal_unsubscribe(p->bus, p->signal);
     clearLayout(*p);
