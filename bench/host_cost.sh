@@ -21,7 +21,9 @@
 # status item.
 # BUSY=1 runs bench/busy.py throughout (figures that change every second); BEFORE=PATH adds a
 # configuration "before" running that Zorvik binary (an earlier build), side by side;
-# CONFIGS="zorvik own" chooses the configurations; POINTER=panel rests the pointer on the panel;
+# CONFIGS="zorvik own" chooses the configurations (XFCE also has "plugin": Zorvik with its own
+# panel plugin in the panel, which the build's plugin is mounted into for the measurement;
+# as root, in a mount namespace of its own); POINTER=panel rests the pointer on the panel;
 # PERF_DATA=PREFIX records the host's process with perf during each measured window
 # (PREFIX.CONFIG.ROUND).
 set -euo pipefail
@@ -38,9 +40,19 @@ case $desktop in xfce | mate | gnome | gnome-appindicator | plasma | plasma-widg
   exit 2
   ;;
 esac
+if [ "$desktop" = xfce ] && [[ " ${configs[*]} " == *" plugin "* ]] && [ -z "${ZORVIK_XFCE_NAMESPACE:-}" ]; then
+  [ "$(id -u)" = 0 ] || { echo "the plugin configuration needs root (a mount namespace)" >&2; exit 2; }
+  exec env ZORVIK_XFCE_NAMESPACE=1 unshare -m --propagation private -- "$0" "$@"
+fi
+plugin_work=""
+if [ -n "${ZORVIK_XFCE_NAMESPACE:-}" ]; then
+  source "$here/../tests/e2e/xfce-plugin/mount.sh"
+  plugin_work=$(mktemp -d)
+  xfce_plugin_mount "$build" "$plugin_work" || exit 1
+fi
 results=$(mktemp)
 busy_pid=""
-trap '[ -n "$busy_pid" ] && kill "$busy_pid" 2>/dev/null; rm -f "$results"' EXIT
+trap '[ -n "$busy_pid" ] && kill "$busy_pid" 2>/dev/null; rm -f "$results"; [ -z "$plugin_work" ] || rm -rf "$plugin_work"' EXIT
 
 # One configuration in a session of its own; prints "CONFIG host zorvik xbus signals...".
 run_one() (
@@ -49,7 +61,7 @@ run_one() (
   source "$here/../tests/e2e/common.sh"
   e2e_session 1280x800x24
   local with_zorvik=false
-  [ "$config" = zorvik ] || [ "$config" = before ] && with_zorvik=true
+  [ "$config" = zorvik ] || [ "$config" = before ] || [ "$config" = plugin ] && with_zorvik=true
   case $desktop in
     xfce)
       local xml=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml
@@ -58,6 +70,10 @@ run_one() (
       if [ "$config" = own ]; then
         sed -i -e 's|<value type="int" value="6"/>|<value type="int" value="7"/>&|' \
           -e 's|<property name="plugins" type="empty">|&<property name="plugin-7" type="string" value="systemload"><property name="timeout" type="uint" value="1000"/></property>|' \
+          "$xml"
+      elif [ "$config" = plugin ]; then
+        sed -i -e 's|<value type="int" value="6"/>|<value type="int" value="8"/>&|' \
+          -e 's|<property name="plugins" type="empty">|&<property name="plugin-8" type="string" value="zorvik"/>|' \
           "$xml"
       fi
       export XDG_CURRENT_DESKTOP=XFCE
@@ -165,6 +181,9 @@ run_one() (
         grep -q "'state': <1.0>" ;;
       plasma*) pgrep -x ksystemstats >/dev/null ;;
     esac || e2e_fail "$desktop: its own monitor is not running"
+  fi
+  if [ "$config" = plugin ]; then
+    pgrep -f 'wrapper-2.0 .*libzorvik' >/dev/null || e2e_fail "xfce: the plugin is not running"
   fi
 
   local bus=${E2E_PIDS[1]} x=${E2E_PIDS[0]} log=$E2E_DIR/monitor.log

@@ -19,6 +19,7 @@
 #include "shell/app/SingleInstance.h"
 #include "shell/app/TitleCommand.h"
 #include "shell/app/TopBarOffer.h"
+#include "shell/app/XfcePanelOffer.h"
 #include "shell/desktop/AppearancePortal.h"
 #include "shell/desktop/LaunchAtLogin.h"
 #include "shell/desktop/PrometheusSource.h"
@@ -156,10 +157,17 @@ int main(int argc, char** argv) {
     zorvik::PlasmaPanel plasmaPanel(plasmaWidgets);
     zorvik::PlasmaOffer plasmaOffer(plasmaWidgets);
     offer.addDesktop(plasmaOffer);
+    // In XFCE, our panel plugin, likewise.
+    zorvik::XfcePanel xfcePanel(QDBusConnection::sessionBus());
+    zorvik::XfcePanelPresence xfcePresence(xfcePanel);
+    zorvik::XfcePanelOffer xfceOffer(xfcePanel);
+    offer.addDesktop(xfceOffer);
     if (commandLine.prometheus.empty()) {
         zorvik::PanelPresence* presence = &topBar;
         if (zorvik::CinnamonApplets::inSession()) presence = &cinnamonPanel;
         if (zorvik::PlasmaWidgets::inSession()) presence = &plasmaPanel;
+        if (zorvik::isXfceSession(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+            presence = &xfcePresence;
         delegate.setPanelPresence(presence);
         offer.start();
     }

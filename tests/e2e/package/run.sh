@@ -49,6 +49,13 @@ note "the action's exec.path: $helper"
 dpkg-deb -c "$deb" | awk -v f=".$helper" '$6 == f && $1 ~ /^-rwxr-xr-x$/ && $2 == "root/root" { found = 1 }
   END { exit !found }' || fail "the package holds no root-owned executable $helper"
 [ -x "$work/files/usr/bin/zorvik" ] || fail "the package holds no /usr/bin/zorvik"
+# The XFCE panel plugin, where the build has it, in the folders the panel reads.
+if [ -f "$build/xfce4/panel/plugins/libzorvik.so" ]; then
+  [ -f "$work/files/usr/lib/xfce4/panel/plugins/libzorvik.so" ] &&
+    [ -f "$work/files/usr/share/xfce4/panel/plugins/zorvik.desktop" ] ||
+    fail "the package holds no XFCE panel plugin"
+  note "the XFCE panel plugin: usr/lib/xfce4/panel/plugins/libzorvik.so, usr/share/xfce4/panel/plugins/zorvik.desktop"
+fi
 status=0
 "$work/files$helper" || status=$?
 [ "$status" = 64 ] || fail "$helper without arguments exited $status, not 64 (bad arguments)"
