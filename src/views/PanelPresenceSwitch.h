@@ -9,7 +9,8 @@ namespace zorvik {
 
 class PanelPresence;
 
-// The settings window's switch "Показывать в верхней панели": it shows whether the title is in
+// The settings window's switch «Показывать в верхней панели» (GNOME's top bar; «Показывать на
+// панели» where the desktop's presence names its panel so): it shows whether the title is in
 // the desktop's own panel and puts it there or takes it away, with a line under it for what
 // the desktop answered (a note in the secondary colour, a refusal in red, announced).
 class PanelPresenceSwitch final : public QWidget {

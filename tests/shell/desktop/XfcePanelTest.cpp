@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDBusConnection>
+#include <QLabel>
 #include <map>
+
+#include "views/PanelPresenceSwitch.h"
 
 namespace zorvik {
 namespace {
@@ -177,6 +181,19 @@ TEST(XfcePanelTest, TheSwitchSaysWhenThePanelRefuses) {
     EXPECT_FALSE(presence.isShown());
     EXPECT_TRUE(presence.setShown(true).done);
     EXPECT_TRUE(presence.isShown());
+}
+
+TEST(XfcePanelTest, TheSwitchNamesThePanelNotGnomesTopBar) {
+    FakeXfconf xfconf;
+    XfcePanel panel = panelOver(xfconf);
+    XfcePanelPresence presence(panel);
+    const PanelPresenceSwitch view(presence);
+    EXPECT_EQ(view.checkbox()->text(), QStringLiteral("Показывать на панели"));
+    QStringList lines;
+    for (const QLabel* label : view.findChildren<QLabel*>()) lines << label->text();
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "Загрузка будет видна прямо на панели XFCE, в её шрифте и с цветами Zorvik.")))
+        << lines.join(u'|').toStdString();
 }
 
 TEST(XfcePanelTest, KnowsAnXfceSession) {
