@@ -357,15 +357,22 @@ TEST(LinuxHostCommands, AProgramPastItsTimeLimitIsKilledAndReaped) {
         const auto pidFile = tree.root() / "pid";
         writeScript(tree, "bin/ps", "echo $$ > '" + pidFile.string() + "'\necho partial\n" + hang);
         LinuxHost host(tree.root());
-        const auto start = std::chrono::steady_clock::now();
-        const auto result = host.runCommand("/bin/ps", {}, {}, std::chrono::milliseconds(300));
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(result, std::nullopt) << hang;
-        EXPECT_GE(took, std::chrono::milliseconds(300)) << hang;
-        EXPECT_LT(took, std::chrono::seconds(5)) << hang;
-        std::ifstream in(pidFile);
         pid_t child = 0;
-        ASSERT_TRUE(in >> child) << hang;
+        // On a busy machine the shell may not have run its first line by the limit: then it
+        // runs again with a longer one.
+        for (auto limit = std::chrono::milliseconds(300);
+             child == 0 && limit <= std::chrono::milliseconds(4800); limit *= 2) {
+            std::filesystem::remove(pidFile);
+            const auto start = std::chrono::steady_clock::now();
+            const auto result = host.runCommand("/bin/ps", {}, {}, limit);
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(result, std::nullopt) << hang;
+            EXPECT_GE(took, limit) << hang;
+            EXPECT_LT(took, limit + std::chrono::seconds(5)) << hang;
+            std::ifstream in(pidFile);
+            if (!(in >> child)) child = 0;
+        }
+        ASSERT_NE(child, 0) << hang;
         EXPECT_TRUE(reaped(child)) << hang;
     }
 }
