@@ -143,7 +143,8 @@ TEST(XfcePanelTest, RemovesEveryItemOfOursAndReloadsThePanel) {
     xfconf.commands.clear();
     ASSERT_TRUE(panel.remove());
     EXPECT_EQ(xfconf.panels[1], (QList<int>{3, 6}));
-    EXPECT_EQ(xfconf.panels[2], QList<int>{});
+    // (Qt 6.4 compares an emptied list with an empty one through memcmp of a null pointer.)
+    EXPECT_TRUE(xfconf.panels[2].isEmpty());
     EXPECT_EQ(xfconf.panels[4], QList<int>{3});
     EXPECT_EQ(xfconf.plugins.size(), 2u);
     EXPECT_FALSE(xfconf.plugins.count(1) || xfconf.plugins.count(8));
