@@ -28,8 +28,11 @@ void DesktopNotification::show(const QString& summary, const QString& body,
         QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("zorvik"));
+    // A question stays until it is answered (Plasma and Cinnamon would take it off the screen
+    // after a few seconds, before a person who looked away saw it); a message goes by.
+    const int expireTimeout = actions.isEmpty() ? -1 : 0;
     call << QStringLiteral("Zorvik") << id_ << QStringLiteral("zorvik") << summary << body
-         << actions << hints << -1;
+         << actions << hints << expireTimeout;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 5000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();

@@ -68,6 +68,7 @@ class FakeNotifications final : public QObject {
         uint id;
         QString summary, body;
         QStringList actions;
+        int expireTimeout;
     };
     QList<Shown> shown() {
         QMutexLocker lock(&mutex_);
@@ -76,10 +77,11 @@ class FakeNotifications final : public QObject {
 
   public slots:
     uint Notify(const QString&, uint replaces, const QString&, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap&, int) {
+                const QString& body, const QStringList& actions, const QVariantMap&,
+                int expireTimeout) {
         QMutexLocker lock(&mutex_);
         const uint id = replaces ? replaces : uint(shown_.size() + 1);
-        shown_.append({id, summary, body, actions});
+        shown_.append({id, summary, body, actions, expireTimeout});
         return id;
     }
 
@@ -242,6 +244,7 @@ TEST_F(TopBarOfferTest, ConsentTurnsTheKnownExtensionOnAndIsNotAskedAgain) {
                                           QStringLiteral("enable"), QStringLiteral("Включить"),
                                           QStringLiteral("later"), QStringLiteral("Не сейчас")}));
     EXPECT_FALSE(asked.body.contains(QStringLiteral("после следующего входа")));
+    EXPECT_EQ(asked.expireTimeout, 0);  // the question waits for its answer
     emitFromServer("ActionInvoked", {asked.id, QStringLiteral("enable")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell_.enabled == 1; }, waitMs));
     EXPECT_EQ(answers_->answer(TopBarOffer::desktop), Answer::accepted);
@@ -361,6 +364,7 @@ TEST_F(TopBarOfferTest, AnExtensionInstalledDuringTheSessionIsListedForTheNextLo
     EXPECT_EQ(notifications_.shown().back().summary,
               QStringLiteral("Загрузка появится в верхней панели после следующего входа в "
                              "систему."));
+    EXPECT_EQ(notifications_.shown().back().expireTimeout, -1);  // a message goes by
     // In the list the shell reads at its next start, and out of the one that would win over it.
     EXPECT_EQ(enabled_, QStringLiteral("['zorvik@example.zorvik']"));
     EXPECT_EQ(disabled_, QStringLiteral("[]"));
