@@ -25,3 +25,8 @@ panel_at() {
   done
   return 1
 }
+
+# The widget tests' lines: a failure ends the test, a note does not.
+fail() { e2e_fail "$@"; }
+note() { e2e_note "$@"; }
+ok() { echo "ok: $*"; }

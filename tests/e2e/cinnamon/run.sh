@@ -17,9 +17,6 @@ build="$(cd "${1:?build directory}" && pwd)"
 . "$here/../figures.sh"
 # shellcheck source=../widgets.sh
 . "$here/../widgets.sh"
-fail() { e2e_fail "$@"; }
-note() { e2e_note "$@"; }
-ok() { echo "ok: $*"; }
 uuid=zorvik@example.zorvik
 shots="${ZORVIK_E2E_SHOTS:-}"   # where to keep the panel's pictures (docs/ to refresh them)
 watcher=/usr/libexec/xapps/sn-watcher/xapp-sn-watcher

@@ -20,9 +20,6 @@ build="$(cd "${1:?build directory}" && pwd)"
 . "$here/../figures.sh"
 # shellcheck source=../widgets.sh
 . "$here/../widgets.sh"
-fail() { e2e_fail "$@"; }
-note() { e2e_note "$@"; }
-ok() { echo "ok: $*"; }
 id=example.zorvik.title
 shots="${ZORVIK_E2E_SHOTS:-}" # where to keep the panel's pictures (docs/ to refresh them)
 launcher=/usr/libexec/at-spi-bus-launcher
