@@ -68,10 +68,18 @@ TEST(Allocator, FreedPagesBelowAHeldBlockGoBackWhenReturned) {
         blocks.push_back(static_cast<char*>(std::malloc(size)));
         std::memset(blocks.back(), 1, size);
     }
-    void* volatile held = std::malloc(size);  // above them: the freed space is no heap top
-    // The longest run of blocks one after the other (a few may have filled older gaps).
     for (char* block : blocks) at.push_back(reinterpret_cast<std::uintptr_t>(block));
     std::sort(at.begin(), at.end());
+    // A block held above them all, so that the freed space is no heap top (which free itself
+    // gives back). One may land in an older gap below: those are kept too until one is above.
+    std::array<void*, 64> held{};
+    std::size_t holders = 0;
+    while (holders < held.size()) {
+        held[holders] = std::malloc(size);
+        if (reinterpret_cast<std::uintptr_t>(held[holders++]) > at.back()) break;
+    }
+    ASSERT_GT(reinterpret_cast<std::uintptr_t>(held[holders - 1]), at.back());
+    // The longest run of blocks one after the other (a few may have filled older gaps).
     std::size_t first = 0, best = 0, bestLength = 1;
     for (std::size_t i = 1; i <= at.size(); ++i) {
         if (i < at.size() && at[i] - at[i - 1] < 2 * size) continue;
@@ -83,10 +91,10 @@ TEST(Allocator, FreedPagesBelowAHeldBlockGoBackWhenReturned) {
     const std::size_t pages = residentPages(begin, end);
     ASSERT_GT(pages, count / 2);
     for (char* block : blocks) std::free(block);
-    EXPECT_EQ(residentPages(begin, end), pages);
+    EXPECT_EQ(residentPages(begin, end), pages) << "freed, not yet given back";
     returnFreePagesToTheSystem();
-    EXPECT_EQ(residentPages(begin, end), 0u);
-    std::free(held);
+    EXPECT_EQ(residentPages(begin, end), 0u) << "given back, of " << pages;
+    for (std::size_t i = 0; i < holders; ++i) std::free(held[i]);
 }
 
 int aboveTheProgramData = 0;
