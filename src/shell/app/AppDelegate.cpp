@@ -19,6 +19,7 @@
 #include "shell/panel/Placement.h"
 #include "shell/panel/WindowSystem.h"
 #include "views/AboutView.h"
+#include "views/AccountSetting.h"
 #include "views/PanelActions.h"
 #include "views/PanelPresenceSwitch.h"
 #include "views/PanelView.h"
@@ -283,6 +284,7 @@ void AppDelegate::showSettings() {
         });
     if (panelPresence_ && panelPresence_->available())
         view->addSetting(new PanelPresenceSwitch(*panelPresence_));
+    if (account_) view->addSetting(new AccountSetting(*account_));
     auto window =
         buildWindow(view, QStringLiteral("Настройки Zorvik"), settingsMinWidth, settingsMinHeight);
     if (settingsWindow_) settingsWindow_.release()->deleteLater();

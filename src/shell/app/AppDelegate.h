@@ -14,6 +14,7 @@
 #include "shell/panel/Popover.h"
 #include "store/MonitorStore.h"
 #include "store/RunLoop.h"
+#include "views/AccountControl.h"
 #include "views/PanelPresence.h"
 
 namespace zorvik {
@@ -56,6 +57,9 @@ class AppDelegate final : public QObject {
     // The desktop's own panel, whose switch the settings window shows when it is available
     // there; it must outlive the delegate's windows.
     void setPanelPresence(PanelPresence* presence) { panelPresence_ = presence; }
+    // Another machine's account, which the settings window shows; it must outlive the
+    // delegate's windows.
+    void setAccount(AccountControl* account) { account_ = account; }
 
     // `anchor` is the item's rectangle on the screen; empty when no position is known.
     void statusItemClicked(QRect anchor, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -94,6 +98,7 @@ class AppDelegate final : public QObject {
     QRect lastAnchor_;
     AutostartLoginItem loginItem_;  // before the settings window, which uses it
     PanelPresence* panelPresence_ = nullptr;
+    AccountControl* account_ = nullptr;
     std::unique_ptr<QDialog> settingsWindow_;
     std::unique_ptr<QDialog> aboutWindow_;
 

@@ -14,6 +14,8 @@
 #include "sampling/PrometheusQuery.h"
 #include "shell/desktop/PrometheusSource.h"
 #include "shell/desktop/QtRunLoop.h"
+#include "shell/desktop/SecretServiceKeyring.h"
+#include "shell/desktop/ServerAccount.h"
 #include "shell/item/AppService.h"
 #include "store/MonitorStore.h"
 
@@ -150,8 +152,11 @@ int runTitleCommand(int argc, char** argv, const CommandLine& line) {
     QtRunLoop runLoop;
     platform::LinuxHost host;
     const bool remote = !line.prometheus.empty();
-    PrometheusClient client(QUrl(QString::fromStdString(line.prometheus)),
-                            PrometheusClient::tokenFromEnvironment());
+    SecretServiceKeyring keyring(TitleReader::sessionBusIfPresent());
+    const ResolvedCredentials credentials =
+        remote ? credentialsFromTerminal(line.prometheus, keyring) : ResolvedCredentials{};
+    PrometheusClient client(QUrl(QString::fromStdString(credentials.address)), {});
+    useCredentials(client, credentials.credentials);
     PrometheusSource source(client, line.instance);
     TitleReader reader(
         remote ? QDBusConnection(QStringLiteral("zorvik-title-none"))
@@ -182,8 +187,10 @@ namespace zorvik {
 
 int runListCommand(int argc, char** argv, const CommandLine& line) {
     QCoreApplication app(argc, argv);
-    PrometheusClient client(QUrl(QString::fromStdString(line.prometheus)),
-                            PrometheusClient::tokenFromEnvironment());
+    SecretServiceKeyring keyring(TitleReader::sessionBusIfPresent());
+    const ResolvedCredentials credentials = credentialsFromTerminal(line.prometheus, keyring);
+    PrometheusClient client(QUrl(QString::fromStdString(credentials.address)), {});
+    useCredentials(client, credentials.credentials);
     int status = 1;
     client.query(
         prometheus::instancesQuery(),

@@ -24,6 +24,8 @@
 #include "shell/desktop/LaunchAtLogin.h"
 #include "shell/desktop/PrometheusSource.h"
 #include "shell/desktop/QtRunLoop.h"
+#include "shell/desktop/SecretServiceKeyring.h"
+#include "shell/desktop/ServerAccount.h"
 #include "shell/item/AppIcon.h"
 #include "shell/item/AppService.h"
 #include "shell/item/StatusItemChooser.h"
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
     zorvik::keepToExistingSessionBus();
     const auto commandLine =
         zorvik::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // A password in the server's URL is read; from here on `ps` shows the address alone.
+    zorvik::hideCredentialsInArguments(argc, argv);
     switch (commandLine.mode) {
         case zorvik::CommandLine::Mode::invalid:
             std::fprintf(stderr, "zorvik: %s\n", commandLine.error.c_str());
@@ -103,22 +107,32 @@ int main(int argc, char** argv) {
     zorvik::platform::LinuxHost host;
     std::unique_ptr<zorvik::PrometheusClient> prometheus;
     std::unique_ptr<zorvik::PrometheusSource> remoteSource;
+    std::unique_ptr<zorvik::SecretServiceKeyring> keyring;
+    std::unique_ptr<zorvik::ServerAccount> account;
     std::shared_ptr<zorvik::MonitorStore> store;
     if (commandLine.prometheus.empty()) {
         store = zorvik::MonitorStore::create(host, runLoop);
     } else {
+        // The item asks nobody at start: given credentials are kept in the keyring when the
+        // user says so in the settings window.
+        keyring = std::make_unique<zorvik::SecretServiceKeyring>(QDBusConnection::sessionBus());
+        auto credentials = zorvik::resolveCredentials(
+            commandLine.prometheus, zorvik::PrometheusClient::tokenFromEnvironment().toStdString(),
+            *keyring, nullptr);
         prometheus = std::make_unique<zorvik::PrometheusClient>(
-            QUrl(QString::fromStdString(commandLine.prometheus)),
-            zorvik::PrometheusClient::tokenFromEnvironment());
+            QUrl(QString::fromStdString(credentials.address)), QByteArray());
+        zorvik::useCredentials(*prometheus, credentials.credentials);
         remoteSource =
             std::make_unique<zorvik::PrometheusSource>(*prometheus, commandLine.instance);
         store = zorvik::MonitorStore::create(
             host, runLoop, *remoteSource,
             {commandLine.instance, zorvik::prometheus::shortName(commandLine.instance)});
-        zorvik::LaunchAtLogin::useEntry("zorvik-m" + key + ".desktop",
-                                        zorvik::sourceArguments(commandLine));
+        account = std::make_unique<zorvik::ServerAccount>(
+            *keyring, *prometheus, commandLine.prometheus, std::move(credentials),
+            "zorvik-m" + key + ".desktop", commandLine.instance);
     }
     zorvik::AppDelegate delegate(store);
+    delegate.setAccount(account.get());
 
     bool launched = false;
     zorvik::StatusItemChooser chooser(

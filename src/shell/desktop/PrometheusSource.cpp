@@ -84,14 +84,7 @@ PrometheusClient::PrometheusClient(const QUrl& server, QByteArray token, QObject
     decoderContext_->moveToThread(&decoder_);
     connect(&decoder_, &QThread::finished, decoderContext_, &QObject::deleteLater);
     decoder_.start(QThread::LowPriority);
-    if (!token.isEmpty()) {
-        authorization_ = "Bearer " + token;
-    } else if (!server.userName().isEmpty()) {
-        authorization_ = "Basic " + (server.userName(QUrl::FullyDecoded) + QLatin1Char(':') +
-                                     server.password(QUrl::FullyDecoded))
-                                        .toUtf8()
-                                        .toBase64();
-    }
+    setCredentials(server.userName(QUrl::FullyDecoded), server.password(QUrl::FullyDecoded), token);
     endpoint_.setUserInfo(QString());
     QString path = endpoint_.path();
     while (path.endsWith(QLatin1Char('/'))) path.chop(1);
@@ -104,6 +97,16 @@ PrometheusClient::~PrometheusClient() {
     // A decoding under way finishes first; replies it would post are dropped with this object.
     decoder_.quit();
     decoder_.wait();
+}
+
+void PrometheusClient::setCredentials(const QString& user, const QString& password,
+                                      const QByteArray& token) {
+    authorization_.clear();
+    if (!token.isEmpty()) {
+        authorization_ = "Bearer " + token;
+    } else if (!user.isEmpty()) {
+        authorization_ = "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+    }
 }
 
 QByteArray PrometheusClient::tokenFromEnvironment() {

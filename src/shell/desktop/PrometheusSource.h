@@ -43,6 +43,10 @@ class PrometheusClient final : public QObject {
     // and reported as too large.
     void query(const std::string& expression, Done done, qint64 replyLimit = figuresReplyLimit);
 
+    // From the next request on, asks with `user` and `password`, or with the bearer `token`
+    // when it is not empty; with neither when all three are empty.
+    void setCredentials(const QString& user, const QString& password, const QByteArray& token);
+
     // The server's address without its credentials, as it may be shown.
     QString shownAddress() const;
 
