@@ -104,8 +104,14 @@ void SettingsView::setLaunchAtLogin(bool value) {
 }
 
 void SettingsView::addSetting(QWidget* setting) {
-    // After launch at login, before the divider.
+    // After launch at login, before the divider; Tab reaches it there too.
     root_->insertWidget(1, setting);
+    QWidget* previous = checkbox_;
+    for (QWidget* child : setting->findChildren<QWidget*>()) {
+        if (!(child->focusPolicy() & Qt::TabFocus)) continue;
+        setTabOrder(previous, child);
+        previous = child;
+    }
 }
 
 void SettingsView::refresh() {

@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -236,6 +237,37 @@ TEST_F(SettingsViewTest, TheErrorLineIsAnAlertReadingItsText) {
     EXPECT_EQ(line->role(), QAccessible::AlertMessage);
     EXPECT_EQ(line->text(QAccessible::Name), *view.errorText());
     EXPECT_FALSE(line->state().invisible);
+}
+
+}  // namespace
+}  // namespace zorvik
+
+namespace zorvik {
+namespace {
+
+// An added setting sits under launch at login; Tab goes there next, then on to the rest.
+TEST_F(SettingsViewTest, TabReachesAnAddedSettingRightAfterLaunchAtLogin) {
+    SettingsView view(loginItem_, {}, {});
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.checkbox()->setFocus();
+    QTest::keyClick(view.checkbox(), Qt::Key_Tab);
+    const QWidget* afterBox = QApplication::focusWidget();
+    ASSERT_NE(afterBox, view.checkbox());
+
+    auto* setting = new QWidget;
+    auto* first = new QPushButton(QStringLiteral("Первая"), setting);
+    auto* second = new QPushButton(QStringLiteral("Вторая"), setting);
+    second->move(0, 40);
+    view.addSetting(setting);
+    setting->show();
+    view.checkbox()->setFocus();
+    const QWidget* expected[] = {first, second, afterBox};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected[i]) << "Tab " << i + 1;
+    }
 }
 
 }  // namespace

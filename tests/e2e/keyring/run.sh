@@ -50,7 +50,8 @@ expect_within 10 "the default collection, unlocked" login_unlocked
 
 # The server's account: a password with characters a URL must encode.
 USER_NAME=alice
-PASSWORD="s3cr@t:$("$PY" -c 'import secrets; print(secrets.token_hex(8))')"
+SECRET_PART=$("$PY" -c 'import secrets; print(secrets.token_hex(8))')
+PASSWORD="s3cr@t:$SECRET_PART"
 ENCODED=$("$PY" -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.stdin.read(), safe=""))' \
   <<<"$PASSWORD" | sed 's/%0A$//')
 read -r EXPORTER SERVER < <("$PY" -c '
@@ -137,7 +138,8 @@ app_title() {
     grep -v '^\(secondary\|primary\|orange\|red\)$' | tr -d '\n'
 }
 has_figures() { [[ $(app_title) =~ ^127\.0\.0\.1\ \ CPU\ [0-9]+% ]]; }
-no_secret_in() { ! grep -qF -e "$PASSWORD" -e "$ENCODED" -e "$USER_NAME:" <<<"$1"; }
+# However it is written (an Exec line doubles a URL's percent signs), the random part shows.
+no_secret_in() { ! grep -qF -e "$SECRET_PART" -e "$USER_NAME:" <<<"$1"; }
 e2e_start zorvik "$ZORVIK" --prometheus "$URL" --instance "$INSTANCE"
 expect_within 10 "the item's bus name" bus_name
 expect_within 10 "the item's figures from the keyring" has_figures
@@ -183,4 +185,32 @@ fi
 grep -q 'Prometheus отказал в доступе (HTTP 401)' "$E2E_DIR/none.err" ||
   e2e_fail "without the keyring's password: $(cat "$E2E_DIR/none.err")"
 e2e_note "keyring emptied: $(cat "$E2E_DIR/none.err")"
+
+# The item given the password in its URL while the keyring lacks it: the entry must carry it
+# (launch at login switched off and on again), until «Сохранить в связке ключей» in the
+# settings window (the next Tab stop after launch at login) keeps it there; the entry then
+# starts the address alone.
+e2e_start zorvik "$ZORVIK" --prometheus "$CREDENTIALED" --instance "$INSTANCE"
+expect_within 10 "the item's figures with the URL's password" has_figures
+gdbus call --session --dest "$(bus_name)" --object-path /example/zorvik/Zorvik \
+  --method example.zorvik.Zorvik1.ShowSettings >/dev/null
+expect_within 5 "the settings window" settings_window
+xdotool windowfocus --sync "$(settings_window)"
+sleep 0.3
+xdotool key space
+e2e_wait 5 bash -c "! ls $XDG_CONFIG_HOME/autostart/zorvik-m*.desktop" || e2e_fail "the entry stayed"
+xdotool key space
+expect_within 5 "the entry again" entry_written
+! no_secret_in "$(cat "$ENTRY")" || e2e_fail "the entry lacks credentials nothing else holds"
+[ "$(stat -c %a "$ENTRY")" = 600 ] || e2e_fail "an entry with credentials is readable by others"
+[ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/keyring-offer.png"
+xdotool key Tab space
+stored_from_settings() { [ "$(secret-tool lookup application zorvik server "$URL")" = "$PASSWORD" ]; }
+expect_within 10 "the password kept from the settings window" stored_from_settings
+entry_without_secret() {
+  no_secret_in "$(cat "$ENTRY")" && grep -qF "\"--prometheus\" \"$URL\" \"--instance\"" "$ENTRY"
+}
+expect_within 5 "the entry rewritten with the address alone" entry_without_secret
+[ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/keyring-kept.png"
+e2e_note "after the settings window: $(grep Exec= "$ENTRY")"
 echo "keyring: passed"
