@@ -10,7 +10,7 @@
 namespace zorvik {
 
 ServerAddress splitServerUrl(const std::string& url) {
-    QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    QUrl parsed(QString::fromStdString(url));
     if (!parsed.isValid()) return {prometheus::withoutCredentials(url), {}};
     ServerAddress out;
     out.given.user = parsed.userName(QUrl::FullyDecoded).toStdString();
