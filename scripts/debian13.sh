@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Zorvik on today's desktops: a Debian 13 ("trixie") root made with debootstrap from the Debian
 # archive, in which Zorvik is built with warnings as errors, its unit tests run, the end-to-end
-# tests of GNOME Shell 48 (X11 and Wayland), KDE Plasma 6 and XFCE 4.20 run unchanged, and its
+# tests of GNOME Shell 48 (X11 and Wayland), KDE Plasma 6, XFCE 4.20 and GNOME Keyring (a server's password kept there) run unchanged, and its
 # Debian package is built, checked with lintian, installed and started.
 #
 # Usage: scripts/debian13.sh [STEP...]      (as root; default: all)
@@ -11,7 +11,7 @@
 #   packages   the project's package groups installed there by the project's scripts/deps.sh
 #   build      cmake -DZORVIK_WERROR=ON (no benchmarks) and ninja, in $ROOT/srv/zorvik/build
 #   unit       the unit and offscreen tests (ctest)
-#   e2e        tests/e2e/run.sh build gnome gnome-wayland plasma xfce
+#   e2e        tests/e2e/run.sh build gnome gnome-wayland plasma xfce keyring
 #   package    tests/e2e/package/run.sh, then `apt install ./zorvik_*.deb` in the root and checks
 #   all        every step above, in that order
 # Environment: ROOT (default /srv/zorvik-trixie; kept between runs), MIRROR (default: the
@@ -28,8 +28,8 @@ MIRROR=${MIRROR:-$(awk '/^URIs:/ && $2 !~ /security/ { print $2; exit }' \
 MIRROR=${MIRROR:-http://deb.debian.org/debian}
 JOBS=${JOBS:-$(nproc)}
 SRC=/srv/zorvik
-GROUPS_NEEDED=(build test run e2e-gnome e2e-gnome-wayland e2e-plasma e2e-xfce e2e-package)
-E2E_NAMES=(gnome gnome-wayland plasma xfce)
+GROUPS_NEEDED=(build test run e2e-gnome e2e-gnome-wayland e2e-plasma e2e-xfce e2e-keyring e2e-package)
+E2E_NAMES=(gnome gnome-wayland plasma xfce keyring)
 MOUNTS=(proc sys dev dev/pts dev/shm)
 
 [ "$(id -u)" = 0 ] || { echo "debian13.sh: run as root (debootstrap and chroot)" >&2; exit 2; }

@@ -2,16 +2,21 @@
 """Runs a command on a terminal of its own (a pty) and answers its one question.
 
 Usage: answer.py QUESTION_END ANSWER COMMAND [ARG...]
+       answer.py --no-question COMMAND [ARG...]
 Waits up to 20 s for QUESTION_END in what the command writes, then types ANSWER and Enter;
 prints everything the command wrote and exits with its status (1 when the question never
-came)."""
+came). With --no-question it answers nothing, and fails when the command has not ended within
+20 s (it waits for an answer)."""
 import os
 import pty
 import select
 import sys
 import time
 
-question, answer, command = sys.argv[1].encode(), sys.argv[2].encode(), sys.argv[3:]
+if sys.argv[1] == "--no-question":
+    question, answer, command = None, b"", sys.argv[2:]
+else:
+    question, answer, command = sys.argv[1].encode(), sys.argv[2].encode(), sys.argv[3:]
 pid, fd = pty.fork()
 if pid == 0:
     os.execvp(command[0], command)
@@ -29,7 +34,7 @@ while True:
         if not chunk:
             break
         output += chunk
-    if not answered and question in output:
+    if question is not None and not answered and question in output:
         os.write(fd, answer + b"\n")
         answered = True
     if time.monotonic() > deadline:
@@ -37,7 +42,10 @@ while True:
         break
 _, status = os.waitpid(pid, 0)
 sys.stdout.write(output.decode(errors="replace"))
-if not answered:
+if question is not None and not answered:
     print("answer.py: the question never came", file=sys.stderr)
+    sys.exit(1)
+if question is None and time.monotonic() > deadline:
+    print("answer.py: the command waited for an answer", file=sys.stderr)
     sys.exit(1)
 sys.exit(os.waitstatus_to_exitcode(status))

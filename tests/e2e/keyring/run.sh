@@ -105,6 +105,19 @@ grep -q 'Prometheus отказал в доступе (HTTP 401)' "$E2E_DIR/wrong
 ! grep -q wrong "$E2E_DIR/wrong.err" || e2e_fail "the password was printed"
 e2e_note "wrong password: $(cat "$E2E_DIR/wrong.err")"
 
+# No session bus, so no keyring, on a terminal: nobody is asked, the credentials work as given,
+# and a line says the password is not kept.
+mkdir -m 700 "$E2E_DIR/no-bus"
+"$PY" "$here/answer.py" --no-question env -u DBUS_SESSION_BUS_ADDRESS \
+  XDG_RUNTIME_DIR="$E2E_DIR/no-bus" "$ZORVIK" --prometheus "$CREDENTIALED" --list \
+  >"$E2E_DIR/no-bus.txt" || e2e_fail "--list without a keyring failed: $(cat "$E2E_DIR/no-bus.txt")"
+grep -q "^$INSTANCE" "$E2E_DIR/no-bus.txt" || e2e_fail "without a keyring: $(cat "$E2E_DIR/no-bus.txt")"
+grep -q "Пароль не сохранён: нет связки ключей" "$E2E_DIR/no-bus.txt" ||
+  e2e_fail "no line that the password is not kept: $(cat "$E2E_DIR/no-bus.txt")"
+! grep -q 'Сохранить' "$E2E_DIR/no-bus.txt" || e2e_fail "asked with no keyring to keep it in"
+[ "$(kept)" = 0 ] || e2e_fail "something was kept"
+e2e_note "no keyring: $(grep 'Пароль' "$E2E_DIR/no-bus.txt")"
+
 # On a terminal, answered yes: kept under the address, the user as an attribute.
 "$PY" "$here/answer.py" '[д/Н]' д "$ZORVIK" --prometheus "$CREDENTIALED" --list \
   >"$E2E_DIR/tty.txt" || e2e_fail "--list on a terminal failed: $(cat "$E2E_DIR/tty.txt")"
@@ -175,6 +188,32 @@ e2e_note "ps: $args"
 grep -qF "\"--prometheus\" \"$URL\" \"--instance\"" "$ENTRY" && no_secret_in "$(cat "$ENTRY")" ||
   e2e_fail "the entry changed: $(grep Exec= "$ENTRY")"
 e2e_stop zorvik
+
+# The keyring locked: the address alone unlocks it through the keyring's own prompt (GNOME's
+# prompter on the test's display, answered with the keyring's password), then asks with it.
+gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+  --method org.freedesktop.Secret.Service.Lock "['/org/freedesktop/secrets/collection/login']" \
+  >/dev/null
+! login_unlocked || e2e_fail "the keyring did not lock"
+"$ZORVIK" --title --prometheus "$URL" --instance "$INSTANCE" </dev/null >"$E2E_DIR/locked.txt" \
+  2>&1 &
+locked_title=$!
+prompt_window() { xdotool search --onlyvisible --class gcr-prompter | head -1; }
+expect_within 15 "the keyring's prompt" prompt_window
+prompter_pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.GetConnectionUnixProcessID org.gnome.keyring.SystemPrompter |
+  grep -o '[0-9]\+' | tail -1)
+E2E_PIDS+=("$prompter_pid")
+[ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/keyring-prompt.png"
+xdotool windowfocus --sync "$(prompt_window)"
+xdotool type --delay 20 --file "$E2E_DIR/keyring-password"
+xdotool key Return
+e2e_wait 20 bash -c "! kill -0 $locked_title 2>/dev/null" || e2e_fail "--title still waits"
+wait "$locked_title" || e2e_fail "--title on the locked keyring failed: $(cat "$E2E_DIR/locked.txt")"
+grep -q '^127\.0\.0\.1  CPU [0-9]\+%' "$E2E_DIR/locked.txt" ||
+  e2e_fail "--title on the locked keyring printed: $(cat "$E2E_DIR/locked.txt")"
+login_unlocked || e2e_fail "the keyring is still locked"
+e2e_note "locked keyring, unlocked through its prompt: $(cat "$E2E_DIR/locked.txt")"
 
 # The keyring emptied: the address alone is refused, so it was the keyring that answered.
 secret-tool clear application zorvik server "$URL"
