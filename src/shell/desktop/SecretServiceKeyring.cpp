@@ -14,7 +14,6 @@ namespace {
 
 const QString service = QStringLiteral("org.freedesktop.secrets");
 const QString servicePath = QStringLiteral("/org/freedesktop/secrets");
-const QString defaultCollection = QStringLiteral("/org/freedesktop/secrets/aliases/default");
 const QString serviceInterface = QStringLiteral("org.freedesktop.Secret.Service");
 const QString collectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
 const QString itemInterface = QStringLiteral("org.freedesktop.Secret.Item");
@@ -74,7 +73,8 @@ QList<QDBusObjectPath> pathsOf(const QVariant& value) {
     return paths;
 }
 
-bool isPrompt(const QDBusObjectPath& path) {
+// An object path that names an object ("/" names none: no prompt, no item, no alias).
+bool isObject(const QDBusObjectPath& path) {
     return !path.path().isEmpty() && path.path() != QLatin1String("/");
 }
 
@@ -109,16 +109,17 @@ bool SecretServiceKeyring::openSession() {
              {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return false;
     session_ = reply.arguments().at(1).value<QDBusObjectPath>();
-    sessionOpen_ = isPrompt(session_);
+    sessionOpen_ = isObject(session_);
     return sessionOpen_;
 }
 
-void SecretPromptWaiter::completed(bool dismissed, const QDBusVariant&) {
+void SecretPromptWaiter::completed(bool dismissed, const QDBusVariant& result) {
     accepted_ = !dismissed;
+    result_ = result.variant();
     emit finished();
 }
 
-bool SecretServiceKeyring::waitForPrompt(const QDBusObjectPath& prompt) {
+bool SecretServiceKeyring::waitForPrompt(const QDBusObjectPath& prompt, QVariant* result) {
     SecretPromptWaiter waiter;
     QEventLoop loop;
     QObject::connect(&waiter, &SecretPromptWaiter::finished, &loop, &QEventLoop::quit);
@@ -133,7 +134,31 @@ bool SecretServiceKeyring::waitForPrompt(const QDBusObjectPath& prompt) {
     loop.exec();
     bus_.disconnect(service, prompt.path(), promptInterface, QStringLiteral("Completed"), &waiter,
                     SLOT(completed(bool, QDBusVariant)));
+    if (result) *result = waiter.result();
     return waiter.accepted();
+}
+
+QString SecretServiceKeyring::defaultCollectionPath() {
+    QDBusMessage reply = call(servicePath, serviceInterface, QStringLiteral("ReadAlias"),
+                              {QStringLiteral("default")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) return {};
+    const auto alias = reply.arguments().at(0).value<QDBusObjectPath>();
+    if (isObject(alias)) return alias.path();
+    // No default collection yet (a KWallet without a wallet, a keyring without its login
+    // collection): one is made under the alias, through the service's prompt.
+    QVariantMap properties;
+    properties.insert(QStringLiteral("org.freedesktop.Secret.Collection.Label"),
+                      QStringLiteral("Login"));
+    reply = call(servicePath, serviceInterface, QStringLiteral("CreateCollection"),
+                 {properties, QStringLiteral("default")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return {};
+    const auto made = reply.arguments().at(0).value<QDBusObjectPath>();
+    if (isObject(made)) return made.path();
+    QVariant result;
+    const auto prompt = reply.arguments().at(1).value<QDBusObjectPath>();
+    if (!isObject(prompt) || !waitForPrompt(prompt, &result)) return {};
+    const auto path = result.value<QDBusObjectPath>();
+    return isObject(path) ? path.path() : QString();
 }
 
 bool SecretServiceKeyring::unlock(const QList<QDBusObjectPath>& objects) {
@@ -141,7 +166,7 @@ bool SecretServiceKeyring::unlock(const QList<QDBusObjectPath>& objects) {
                                     {QVariant::fromValue(objects)});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return false;
     const auto prompt = reply.arguments().at(1).value<QDBusObjectPath>();
-    return !isPrompt(prompt) || waitForPrompt(prompt);
+    return !isObject(prompt) || waitForPrompt(prompt);
 }
 
 bool SecretServiceKeyring::search(const std::string& server, QList<QDBusObjectPath>& unlocked,
@@ -195,7 +220,8 @@ bool SecretServiceKeyring::store(const std::string& server, const Credentials& c
     // One item per server: what was kept for it before goes first (its user may differ, and
     // with it the attributes that "replace" would match).
     if (!forget(server)) return false;
-    if (!unlock({QDBusObjectPath(defaultCollection)})) return false;
+    const QString collection = defaultCollectionPath();
+    if (collection.isEmpty() || !unlock({QDBusObjectPath(collection)})) return false;
 
     Attributes attributes = serverAttributes(server);
     const bool token = !credentials.token.empty();
@@ -211,13 +237,12 @@ bool SecretServiceKeyring::store(const std::string& server, const Credentials& c
                   {},
                   QByteArray::fromStdString(token ? credentials.token : credentials.password),
                   QStringLiteral("text/plain")};
-    const QDBusMessage reply =
-        call(defaultCollection, collectionInterface, QStringLiteral("CreateItem"),
-             {properties, QVariant::fromValue(secret), true});
+    const QDBusMessage reply = call(collection, collectionInterface, QStringLiteral("CreateItem"),
+                                    {properties, QVariant::fromValue(secret), true});
     secret.value.fill('\0');
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return false;
     const auto prompt = reply.arguments().at(1).value<QDBusObjectPath>();
-    return !isPrompt(prompt) || waitForPrompt(prompt);
+    return !isObject(prompt) || waitForPrompt(prompt);
 }
 
 bool SecretServiceKeyring::forget(const std::string& server) {
@@ -229,7 +254,7 @@ bool SecretServiceKeyring::forget(const std::string& server) {
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
             return false;
         const auto prompt = reply.arguments().at(0).value<QDBusObjectPath>();
-        if (isPrompt(prompt) && !waitForPrompt(prompt)) return false;
+        if (isObject(prompt) && !waitForPrompt(prompt)) return false;
     }
     return true;
 }

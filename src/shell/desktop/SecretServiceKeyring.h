@@ -16,6 +16,7 @@ class SecretPromptWaiter final : public QObject {
     Q_OBJECT
   public:
     bool accepted() const { return accepted_; }
+    const QVariant& result() const { return result_; }
   public slots:
     void completed(bool dismissed, const QDBusVariant& result);
   signals:
@@ -23,6 +24,7 @@ class SecretPromptWaiter final : public QObject {
 
   private:
     bool accepted_ = false;
+    QVariant result_;
 };
 
 // The desktop's keyring through the freedesktop Secret Service on the session bus
@@ -54,7 +56,10 @@ class SecretServiceKeyring final : public Keyring {
                       const QVariantList& arguments);
     // Unlocks `objects` (through the service's prompt where it asks for one).
     bool unlock(const QList<QDBusObjectPath>& objects);
-    bool waitForPrompt(const QDBusObjectPath& prompt);
+    // Waits for the prompt's answer; its result, where the prompt gives one, in `result`.
+    bool waitForPrompt(const QDBusObjectPath& prompt, QVariant* result = nullptr);
+    // The default collection's path; made when there is none yet. Empty when refused.
+    QString defaultCollectionPath();
     // The items kept for `server`: false when the service could not be asked.
     bool search(const std::string& server, QList<QDBusObjectPath>& unlocked,
                 QList<QDBusObjectPath>& locked);

@@ -6,13 +6,21 @@
 # - `--list` with the password in the URL and no terminal: it works, asks nothing, and the
 #   keyring holds nothing (secret-tool);
 # - a wrong password: the server's refusal is printed;
+# - no session bus (so no keyring), on a terminal: nobody is asked, the listing works, a line
+#   says «Пароль не сохранён: нет связки ключей»;
 # - the same `--list` on a terminal of the test's own, answered «д»: the keyring holds the
 #   password under the address without credentials, with the user as an attribute;
 # - `--title` with the address alone works from the keyring; so does the status item, whose
 #   `ps -o args` and /proc cmdline show no secret, and whose autostart entry (launch at login
 #   switched on in its settings window with the keyboard) starts the address alone;
 # - the item started with the password in its URL: `ps -o args` shows the address alone;
-# - the keyring emptied, the address alone is refused by the server (so it was the keyring).
+# - the keyring locked: `--title` unlocks it through GNOME's prompter, answered on the display;
+# - the keyring emptied, the address alone is refused by the server (so it was the keyring);
+# - no default collection: keeping the password makes one through the new-keyring prompt;
+# - the item given the password while the keyring lacks it: its autostart entry carries it
+#   (mode 600) until «Сохранить в связке ключей» in the settings window (Tab, Space) keeps it in
+#   the keyring, and the entry is rewritten with the address alone.
+# E2E_SCREENSHOTS=DIR keeps the settings window and the keyring's prompts.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 ZORVIK="$(cd "${1:?build directory}" && pwd)/src/zorvik"
@@ -224,6 +232,34 @@ fi
 grep -q 'Prometheus отказал в доступе (HTTP 401)' "$E2E_DIR/none.err" ||
   e2e_fail "without the keyring's password: $(cat "$E2E_DIR/none.err")"
 e2e_note "keyring emptied: $(cat "$E2E_DIR/none.err")"
+
+# No default collection at all (the login one deleted): keeping the password makes one, under
+# the default alias, through the keyring's prompt for a new keyring's password.
+gdbus call --session --dest org.freedesktop.secrets \
+  --object-path /org/freedesktop/secrets/collection/login \
+  --method org.freedesktop.Secret.Collection.Delete >/dev/null
+gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+  --method org.freedesktop.Secret.Service.ReadAlias default | grep -q "'/'" ||
+  e2e_fail "the default collection is still there"
+"$PY" "$here/answer.py" '[д/Н]' д "$ZORVIK" --prometheus "$CREDENTIALED" --list \
+  >"$E2E_DIR/new-collection.txt" 2>&1 &
+new_collection=$!
+expect_within 15 "the keyring's prompt for a new keyring" prompt_window
+[ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/keyring-new-collection.png"
+xdotool windowfocus --sync "$(prompt_window)"
+xdotool type --delay 20 --file "$E2E_DIR/keyring-password"
+xdotool key Tab
+xdotool type --delay 20 --file "$E2E_DIR/keyring-password"
+xdotool key Return
+e2e_wait 20 bash -c "! kill -0 $new_collection 2>/dev/null" || e2e_fail "--list still waits"
+wait "$new_collection" || e2e_fail "--list failed: $(cat "$E2E_DIR/new-collection.txt")"
+grep -q "Пароль хранится в связке ключей" "$E2E_DIR/new-collection.txt" ||
+  e2e_fail "not kept in a new collection: $(cat "$E2E_DIR/new-collection.txt")"
+[ "$(secret-tool lookup application zorvik server "$URL")" = "$PASSWORD" ] ||
+  e2e_fail "the new collection does not hold the password"
+e2e_note "kept in a new default collection: $(gdbus call --session --dest org.freedesktop.secrets \
+  --object-path /org/freedesktop/secrets --method org.freedesktop.Secret.Service.ReadAlias default)"
+secret-tool clear application zorvik server "$URL"
 
 # The item given the password in its URL while the keyring lacks it: the entry must carry it
 # (launch at login switched off and on again), until «Сохранить в связке ключей» in the
