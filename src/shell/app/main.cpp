@@ -129,7 +129,11 @@ int main(int argc, char** argv) {
             {commandLine.instance, zorvik::prometheus::shortName(commandLine.instance)});
         account = std::make_unique<zorvik::ServerAccount>(
             *keyring, *prometheus, commandLine.prometheus, std::move(credentials),
-            "zorvik-m" + key + ".desktop", commandLine.instance);
+            "zorvik-m" + key + ".desktop", [commandLine](const std::string& url) {
+                auto started = commandLine;
+                started.prometheus = url;
+                return zorvik::sourceArguments(started);
+            });
     }
     zorvik::AppDelegate delegate(store);
     delegate.setAccount(account.get());

@@ -47,14 +47,14 @@ ResolvedCredentials credentialsFromTerminal(const std::string& url, Keyring& key
 
 ServerAccount::ServerAccount(Keyring& keyring, PrometheusClient& client, std::string url,
                              ResolvedCredentials resolved, std::string entryName,
-                             std::string instance)
+                             EntryArguments entryArguments)
     : keyring_(keyring),
       client_(client),
       url_(std::move(url)),
       resolved_(std::move(resolved)),
       entryName_(std::move(entryName)),
-      instance_(std::move(instance)) {
-    LaunchAtLogin::useEntry(entryName_, {"--prometheus", autostartUrl(), "--instance", instance_});
+      entryArguments_(std::move(entryArguments)) {
+    LaunchAtLogin::useEntry(entryName_, entryArguments_(autostartUrl()));
 }
 
 std::string ServerAccount::account() {
@@ -113,7 +113,7 @@ bool ServerAccount::forget() {
 }
 
 void ServerAccount::updateEntry() {
-    LaunchAtLogin::useEntry(entryName_, {"--prometheus", autostartUrl(), "--instance", instance_});
+    LaunchAtLogin::useEntry(entryName_, entryArguments_(autostartUrl()));
     if (!LaunchAtLogin::isEnabled()) return;
     try {
         LaunchAtLogin::set(true);

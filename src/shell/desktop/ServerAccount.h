@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/desktop/PrometheusSource.h"
 #include "shell/desktop/ServerCredentials.h"
@@ -22,10 +24,14 @@ ResolvedCredentials credentialsFromTerminal(const std::string& url, Keyring& key
 // address alone once the keyring holds the credentials.
 class ServerAccount final : public AccountControl {
   public:
+    // The autostart entry's arguments for a source that starts with the server's `url`.
+    using EntryArguments = std::function<std::vector<std::string>(const std::string& url)>;
+
     // `keyring` and `client` outlive the account. `url` is the server's URL as given,
-    // `resolved` what was made of it at start.
+    // `resolved` what was made of it at start; `entryName` the autostart entry's file name.
     ServerAccount(Keyring& keyring, PrometheusClient& client, std::string url,
-                  ResolvedCredentials resolved, std::string entryName, std::string instance);
+                  ResolvedCredentials resolved, std::string entryName,
+                  EntryArguments entryArguments);
 
     std::string account() override;
     std::string note() override;
@@ -47,7 +53,7 @@ class ServerAccount final : public AccountControl {
     std::string url_;
     ResolvedCredentials resolved_;
     std::string entryName_;
-    std::string instance_;
+    EntryArguments entryArguments_;
 };
 
 }  // namespace zorvik

@@ -272,6 +272,10 @@ TEST(ServerCredentials, ArgumentsWithoutCredentialsStayAsTheyAre) {
     EXPECT_EQ(args.argv, pointers);
 }
 
+std::vector<std::string> entryArguments(const std::string& url) {
+    return {"--prometheus", url, "--instance", "a:9100"};
+}
+
 class ServerAccountEntry : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -295,7 +299,7 @@ TEST_F(ServerAccountEntry, KeepingTheSecretTakesItOutOfTheAutostartEntryAndForge
     const std::string url = "http://alice:pw@prom:9090";
     PrometheusClient client(QUrl(QString::fromStdString(url)), {});
     auto resolved = resolveCredentials(url, {}, keyring, nullptr);
-    ServerAccount account(keyring, client, url, resolved, "zorvik-mtest.desktop", "a:9100");
+    ServerAccount account(keyring, client, url, resolved, "zorvik-mtest.desktop", entryArguments);
     EXPECT_TRUE(account.canStore());
     EXPECT_EQ(account.note(), "Пароль не сохранён в связке ключей");
     LaunchAtLogin::set(true);
@@ -330,7 +334,7 @@ TEST_F(ServerAccountEntry, WithoutAKeyringAChangedPasswordLivesWhereItDidBefore)
     const std::string url = "http://alice:pw@prom:9090";
     PrometheusClient client(QUrl(QString::fromStdString(url)), {});
     ServerAccount account(keyring, client, url, resolveCredentials(url, {}, keyring, nullptr),
-                          "zorvik-mtest.desktop", "a:9100");
+                          "zorvik-mtest.desktop", entryArguments);
     EXPECT_FALSE(account.canStore());
     EXPECT_EQ(account.note(), "Пароль не сохранён: нет связки ключей");
     LaunchAtLogin::set(true);
