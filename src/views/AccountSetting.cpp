@@ -70,6 +70,8 @@ AccountSetting::AccountSetting(AccountControl& control, QWidget* parent)
     });
     connect(forget_, &QPushButton::clicked, this, [this] {
         refresh(control_.forget() ? QString() : QStringLiteral("Связка ключей не удалила пароль."));
+        // The button is gone with the account: the keyboard goes to «Изменить…».
+        if (!forget_->isVisible()) change_->setFocus();
     });
     connect(change_, &QPushButton::clicked, this, [this] { showForm(true); });
     connect(cancel_, &QPushButton::clicked, this, [this] { showForm(false); });
@@ -87,7 +89,8 @@ void AccountSetting::showForm(bool shown) {
     password_->clear();
     if (!shown) user_->clear();
     form_->setVisible(shown);
-    if (shown) user_->setFocus();
+    // The keyboard stays in the part: in the form while it shows, then back on «Изменить…».
+    (shown ? static_cast<QWidget*>(user_) : change_)->setFocus();
 }
 
 void AccountSetting::refresh(const QString& failure) {

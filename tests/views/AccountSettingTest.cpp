@@ -62,6 +62,8 @@ TEST(AccountSetting, AChangedPasswordGoesToTheAccountAndLeavesNoTraceInTheWindow
     FakeAccount account;
     AccountSetting setting(account);
     setting.show();
+    setting.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&setting));
     EXPECT_FALSE(setting.passwordField()->isVisible());
     QTest::mouseClick(setting.changeButton(), Qt::LeftButton);
     ASSERT_TRUE(setting.passwordField()->isVisible());
@@ -75,6 +77,7 @@ TEST(AccountSetting, AChangedPasswordGoesToTheAccountAndLeavesNoTraceInTheWindow
     EXPECT_TRUE(setting.passwordField()->text().isEmpty());
     EXPECT_FALSE(setting.passwordField()->isVisible());
     EXPECT_EQ(setting.accountLine()->text(), QStringLiteral("Пользователь bob"));
+    EXPECT_TRUE(setting.changeButton()->hasFocus());
 }
 
 TEST(AccountSetting, ARefusingKeyringIsSaidInTheWindow) {

@@ -20,6 +20,8 @@
 # - the item given the password while the keyring lacks it: its autostart entry carries it
 #   (mode 600) until «Сохранить в связке ключей» in the settings window (Tab, Space) keeps it in
 #   the keyring, and the entry is rewritten with the address alone.
+# - «Изменить…» there with a wrong password: kept, refused by the server, the figures read "—";
+#   «Забыть»: the keyring holds nothing.
 # E2E_SCREENSHOTS=DIR keeps the settings window and the keyring's prompts.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -288,4 +290,40 @@ entry_without_secret() {
 expect_within 5 "the entry rewritten with the address alone" entry_without_secret
 [ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/keyring-kept.png"
 e2e_note "after the settings window: $(grep Exec= "$ENTRY")"
+
+# «Изменить…» (the next Tab stop after launch at login once the password is kept) with a wrong
+# password: the keyring holds the new one, the server refuses it, the figures read "—".
+xdotool key Escape
+e2e_wait 5 bash -c "! xdotool search --onlyvisible --name '^Настройки Zorvik$'" ||
+  e2e_fail "the settings window stayed"
+gdbus call --session --dest "$(bus_name)" --object-path /example/zorvik/Zorvik \
+  --method example.zorvik.Zorvik1.ShowSettings >/dev/null
+expect_within 5 "the settings window again" settings_window
+xdotool windowfocus --sync "$(settings_window)"
+sleep 0.3
+xdotool key Tab space
+sleep 0.3
+xdotool type --delay 20 "$USER_NAME"
+xdotool key Tab
+xdotool type --delay 20 wrong
+xdotool key Tab space
+changed() { [ "$(secret-tool lookup application zorvik server "$URL")" = wrong ]; }
+expect_within 10 "the changed password in the keyring" changed
+dashes() { [[ $(app_title) == "127.0.0.1  CPU —   GPU —   ОЗУ —   SSD —" ]]; }
+expect_within 10 "dashes once the server refuses the changed password" dashes
+no_secret_in "$(cat "$ENTRY")" && ! grep -q wrong "$ENTRY" || e2e_fail "the entry took the password"
+[ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/keyring-changed.png"
+# «Забыть» (the Tab stop after «Изменить…»): out of the keyring.
+xdotool key Escape
+e2e_wait 5 bash -c "! xdotool search --onlyvisible --name '^Настройки Zorvik$'" ||
+  e2e_fail "the settings window stayed"
+gdbus call --session --dest "$(bus_name)" --object-path /example/zorvik/Zorvik \
+  --method example.zorvik.Zorvik1.ShowSettings >/dev/null
+expect_within 5 "the settings window once more" settings_window
+xdotool windowfocus --sync "$(settings_window)"
+sleep 0.3
+xdotool key Tab Tab space
+forgotten() { [ "$(kept)" = 0 ]; }
+expect_within 10 "the password forgotten" forgotten
+e2e_note "changed, refused, forgotten from the settings window"
 echo "keyring: passed"
