@@ -168,13 +168,24 @@ expect_within 10 "the item's bus name" bus_name
 expect_within 10 "the item's figures from the keyring" has_figures
 e2e_note "item title: $(app_title)"
 
-# Launch at login, switched on in the settings window with the keyboard.
-gdbus call --session --dest "$(bus_name)" --object-path /example/zorvik/Zorvik \
-  --method example.zorvik.Zorvik1.ShowSettings >/dev/null
+# The item's settings window, opened anew (launch at login has the focus, the account's
+# first shown button is the next Tab stop) and focused; one already open is closed first.
 settings_window() { xdotool search --onlyvisible --name '^Настройки Zorvik$' | head -1; }
-expect_within 5 "the settings window" settings_window
-xdotool windowfocus --sync "$(settings_window)"
-sleep 0.3
+open_settings() {
+  if settings_window >/dev/null; then
+    xdotool key Escape
+    e2e_wait 5 bash -c "! xdotool search --onlyvisible --name '^Настройки Zorvik$'" ||
+      e2e_fail "the settings window stayed"
+  fi
+  gdbus call --session --dest "$(bus_name)" --object-path /example/zorvik/Zorvik \
+    --method example.zorvik.Zorvik1.ShowSettings >/dev/null
+  expect_within 5 "the settings window" settings_window
+  xdotool windowfocus --sync "$(settings_window)"
+  sleep 0.3
+}
+
+# Launch at login, switched on in the settings window with the keyboard.
+open_settings
 xdotool key space
 entry_written() { ls "$XDG_CONFIG_HOME"/autostart/zorvik-m*.desktop; }
 expect_within 5 "the autostart entry" entry_written
@@ -269,11 +280,7 @@ secret-tool clear application zorvik server "$URL"
 # starts the address alone.
 e2e_start zorvik "$ZORVIK" --prometheus "$CREDENTIALED" --instance "$INSTANCE"
 expect_within 10 "the item's figures with the URL's password" has_figures
-gdbus call --session --dest "$(bus_name)" --object-path /example/zorvik/Zorvik \
-  --method example.zorvik.Zorvik1.ShowSettings >/dev/null
-expect_within 5 "the settings window" settings_window
-xdotool windowfocus --sync "$(settings_window)"
-sleep 0.3
+open_settings
 xdotool key space
 e2e_wait 5 bash -c "! ls $XDG_CONFIG_HOME/autostart/zorvik-m*.desktop" || e2e_fail "the entry stayed"
 xdotool key space
@@ -293,14 +300,7 @@ e2e_note "after the settings window: $(grep Exec= "$ENTRY")"
 
 # «Изменить…» (the next Tab stop after launch at login once the password is kept) with a wrong
 # password: the keyring holds the new one, the server refuses it, the figures read "—".
-xdotool key Escape
-e2e_wait 5 bash -c "! xdotool search --onlyvisible --name '^Настройки Zorvik$'" ||
-  e2e_fail "the settings window stayed"
-gdbus call --session --dest "$(bus_name)" --object-path /example/zorvik/Zorvik \
-  --method example.zorvik.Zorvik1.ShowSettings >/dev/null
-expect_within 5 "the settings window again" settings_window
-xdotool windowfocus --sync "$(settings_window)"
-sleep 0.3
+open_settings
 xdotool key Tab space
 sleep 0.3
 xdotool type --delay 20 "$USER_NAME"
@@ -314,14 +314,7 @@ expect_within 10 "dashes once the server refuses the changed password" dashes
 no_secret_in "$(cat "$ENTRY")" && ! grep -q wrong "$ENTRY" || e2e_fail "the entry took the password"
 [ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/keyring-changed.png"
 # «Забыть» (the Tab stop after «Изменить…»): out of the keyring.
-xdotool key Escape
-e2e_wait 5 bash -c "! xdotool search --onlyvisible --name '^Настройки Zorvik$'" ||
-  e2e_fail "the settings window stayed"
-gdbus call --session --dest "$(bus_name)" --object-path /example/zorvik/Zorvik \
-  --method example.zorvik.Zorvik1.ShowSettings >/dev/null
-expect_within 5 "the settings window once more" settings_window
-xdotool windowfocus --sync "$(settings_window)"
-sleep 0.3
+open_settings
 xdotool key Tab Tab space
 forgotten() { [ "$(kept)" = 0 ]; }
 expect_within 10 "the password forgotten" forgotten
