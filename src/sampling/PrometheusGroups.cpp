@@ -145,7 +145,8 @@ std::string groupsMissingText(const std::string& instance) {
            "с хоста «" +
            host +
            "». Установите на нём prometheus-process-exporter с группировкой по имени "
-           "(name: \"{{.Comm}}\") и добавьте его порт этого хоста в цели Prometheus.";
+           "(name: \"{{.Comm}}\") и добавьте его в цели Prometheus — на любом порту этого "
+           "хоста.";
 }
 
 }  // namespace zorvik::prometheus
