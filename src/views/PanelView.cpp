@@ -308,8 +308,11 @@ void PanelView::refresh() {
     } else {
         const ProcessGroups& groups = store.groups();
         const bool absent = groups.rows.empty() && !groups.absence.empty();
-        groupsAbsent_->setText(QString::fromStdString(groups.absence));
-        groupsAbsent_->setAccessibleName(groupsAbsent_->text());
+        if (const QString line = QString::fromStdString(groups.absence);
+            line != groupsAbsent_->text()) {
+            groupsAbsent_->setText(line);
+            groupsAbsent_->setAccessibleName(line);
+        }
         groupsAbsent_->setVisible(absent);
         processList_->setVisible(!absent);
         processList_->setGroups(store.visibleGroups(), store.sortMode());

@@ -356,7 +356,9 @@ int ProcessListView::listAreaHeight() const {
 }
 
 void ProcessListView::setGroups(const std::vector<ProcessGroup>& groups, SortMode mode) {
-    canvas_->setAccessibleName(QString::fromUtf8(groupListName));
+    // Named once: every naming is an event a screen reader may speak.
+    if (canvas_->accessibleName() != QString::fromUtf8(groupListName))
+        canvas_->setAccessibleName(QString::fromUtf8(groupListName));
     std::unordered_map<std::string, std::int32_t> ids;
     std::vector<ProcInfo> rows;
     rows.reserve(groups.size());

@@ -2,36 +2,17 @@
 // delivers, whenever it delivers, and never scans this machine's processes for it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <utility>
-
 #include "store/ManualRunLoop.h"
 #include "store/MonitorStore.h"
 #include "support/FakeHost.h"
+#include "support/ScriptedSource.h"
 
 namespace zorvik {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Keeps each request, and the groups' order each one was asked with; the test answers them.
-class ScriptedSource final : public FigureSource {
-  public:
-    void read(Deliver deliver) override {
-        pending.push_back(std::move(deliver));
-        groupsAsked.push_back(std::exchange(next, std::nullopt));
-    }
-    void askForGroups(std::optional<SortMode> order) override { next = order; }
-    std::vector<Deliver> pending;
-    std::vector<std::optional<SortMode>> groupsAsked;
-    std::optional<SortMode> next;
-
-    // How many of the readings asked for groups.
-    long readingsWithGroups() const {
-        return std::count_if(groupsAsked.begin(), groupsAsked.end(),
-                             [](const auto& order) { return order.has_value(); });
-    }
-};
+using testing::ScriptedSource;
 
 class OtherMachineStore : public ::testing::Test {
   protected:

@@ -12,6 +12,7 @@
 
 #include "store/ManualRunLoop.h"
 #include "support/FakeHost.h"
+#include "support/ScriptedSource.h"
 #include "views/GroupPresentation.h"
 #include "views/PanelView.h"
 #include "views/ProcessListView.h"
@@ -20,18 +21,7 @@
 namespace zorvik {
 namespace {
 
-// Keeps each request and the groups' order it was asked with; the test answers them.
-class ScriptedSource final : public FigureSource {
-  public:
-    void read(Deliver deliver) override {
-        pending.push_back(std::move(deliver));
-        asked.push_back(std::exchange(next, std::nullopt));
-    }
-    void askForGroups(std::optional<SortMode> order) override { next = order; }
-    std::vector<Deliver> pending;
-    std::vector<std::optional<SortMode>> asked;
-    std::optional<SortMode> next;
-};
+using testing::ScriptedSource;
 
 ProcessGroup group(std::string name, std::uint32_t count, double cpu, std::uint64_t memory) {
     ProcessGroup g;
@@ -75,7 +65,7 @@ class GroupListTest : public ::testing::Test {
 };
 
 TEST_F(GroupListTest, ListsTheGroupsSortedByTheChosenChip) {
-    ASSERT_EQ(source.asked.back(), SortMode::cpu);  // asked for at the opening
+    ASSERT_EQ(source.groupsAsked.back(), SortMode::cpu);  // asked for at the opening
     deliver({{group("small", 1, 90, 10 << 20), group("large", 21, 2, 900 << 20)}, ""});
     ASSERT_FALSE(panel->processList()->isHidden());
     EXPECT_TRUE(absenceLine()->isHidden());
@@ -86,7 +76,7 @@ TEST_F(GroupListTest, ListsTheGroupsSortedByTheChosenChip) {
     EXPECT_EQ(shownNames(), (std::vector<std::string>{"large", "small"}));
     // The next reading brings the leading groups by memory.
     loop.advance(std::chrono::seconds(1));
-    EXPECT_EQ(source.asked.back(), SortMode::memory);
+    EXPECT_EQ(source.groupsAsked.back(), SortMode::memory);
 }
 
 TEST_F(GroupListTest, ARowSaysItIsAGroupOfTheOtherMachineWithNothingToEnd) {

@@ -26,12 +26,7 @@ groups() { /usr/bin/python3 "$here/groups.py" "$@"; }
 e2e_session 1280x800x24
 work=$E2E_DIR
 
-# Three free loopback ports, chosen by the kernel.
-read -r NODE PROCESSES SERVER < <(python3 -c '
-import socket
-s = [socket.socket() for _ in range(3)]
-for x in s: x.bind(("127.0.0.1", 0))
-print(*(x.getsockname()[1] for x in s))')
+read -r NODE PROCESSES SERVER < <(e2e_free_ports 3)
 INSTANCE=127.0.0.1:$NODE
 URL=http://127.0.0.1:$SERVER
 cat >"$work/prom.yml" <<YML
@@ -88,13 +83,7 @@ e2e_wait 15 bash -c "xdotool search --onlyvisible --pid $zpid" || e2e_fail "Zorv
 # The window manager gives a new window the focus a moment after it maps: a panel opened
 # before that would lose it to the strip at once, and close.
 sleep 1
-panel_window() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$zpid" 2>/dev/null); do
-    [ "$(xwininfo -id "$id" | awk '/Width:/{print $NF}')" = 400 ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
+panel_window() { e2e_window_of_width "$zpid" 400; }
 shot() {  # shot NAME: the panel, when E2E_SCREENSHOTS names a directory
   [ -n "${E2E_SCREENSHOTS:-}" ] || return 0
   local id g
