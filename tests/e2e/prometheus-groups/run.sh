@@ -6,6 +6,8 @@
 #   memory (two processes) leads it sorted by Память, one that writes to disk leads it sorted by
 #   Диск; every row is a group of the other machine with no button;
 # - the process exporter's instance is another port of the same host: found by the host alone;
+# - open, the groups are asked for every two seconds in the figures' own requests (the server's
+#   query log); closed, not at all;
 # - with the process exporter stopped, the line in the list's place says what to install.
 # E2E_SCREENSHOTS=DIR keeps the panel with its groups (prometheus-groups.png) and with the line
 # (prometheus-groups-missing.png).
@@ -30,7 +32,7 @@ read -r NODE PROCESSES SERVER < <(e2e_free_ports 3)
 INSTANCE=127.0.0.1:$NODE
 URL=http://127.0.0.1:$SERVER
 cat >"$work/prom.yml" <<YML
-global: {scrape_interval: 1s}
+global: {scrape_interval: 1s, query_log_file: '$work/queries.log'}
 scrape_configs:
   - {job_name: node, static_configs: [{targets: ['$INSTANCE']}]}
   - {job_name: process, static_configs: [{targets: ['127.0.0.1:$PROCESSES']}]}
@@ -99,8 +101,28 @@ shot() {  # shot NAME: the panel, when E2E_SCREENSHOTS names a directory
 # A click on the title strip opens the panel.
 strip=$(xdotool search --onlyvisible --pid "$zpid" | head -1)
 eval "$(xdotool getwindowgeometry --shell "$strip")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
-expect_within 10 "the panel is open" panel_window
+open_panel() {
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+  expect_within 10 "the panel is open" panel_window
+}
+open_panel
+
+# What Zorvik asked the server, from the server's own query log: its requests (the figures'
+# parts), and of them those that carried the groups' parts too.
+requests() { grep -c 'node_cpu_seconds_total' "$work/queries.log" || true; }
+with_groups() {
+  grep 'node_cpu_seconds_total' "$work/queries.log" | grep -c 'namedprocess_namegroup_num_procs' ||
+    true
+}
+# Open: the groups come with the figures in the same requests, every two seconds.
+r0=$(requests) g0=$(with_groups)
+sleep 10
+r1=$(requests) g1=$(with_groups)
+e2e_note "open for 10 s: $((r1 - r0)) requests, $((g1 - g0)) of them with the groups"
+[ $((g1 - g0)) -ge 3 ] && [ $((g1 - g0)) -le 6 ] ||
+  e2e_fail "open for 10 s, $((g1 - g0)) requests asked for the groups (every 2 s: 4 or 5)"
+[ "$(grep -c 'namedprocess_namegroup_num_procs' "$work/queries.log")" = "$g1" ] ||
+  e2e_fail "the groups were asked for in a request of their own"
 
 groups leads CPU zburner 20
 groups leads Память zhog 20
@@ -108,6 +130,20 @@ groups leads Диск zwriter 20
 groups leads CPU zburner 20
 sleep 1
 shot prometheus-groups
+
+# Closed: the figures go on, the groups are not asked for.
+xdotool key Escape
+for _ in $(seq 50); do panel_window >/dev/null || break; sleep 0.1; done
+! panel_window >/dev/null || e2e_fail "Escape did not close the panel"
+sleep 1
+r0=$(requests) g0=$(with_groups)
+sleep 6
+r1=$(requests) g1=$(with_groups)
+e2e_note "closed for 6 s: $((r1 - r0)) requests, $((g1 - g0)) of them with the groups"
+[ $((r1 - r0)) -ge 4 ] || e2e_fail "closed, the figures were asked for $((r1 - r0)) times in 6 s"
+[ "$g1" = "$g0" ] || e2e_fail "closed, the groups were asked for $((g1 - g0)) times"
+sleep 1
+open_panel
 
 # The process exporter stopped: its series go stale at the next scrape, and the line says what
 # is missing and what to install on that machine.
