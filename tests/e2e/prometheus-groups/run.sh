@@ -4,7 +4,8 @@
 # second, and Zorvik's panel for the node exporter's instance read over AT-SPI:
 # - a group of the test's own that burns a processor leads the list sorted by CPU, one that holds
 #   memory (two processes) leads it sorted by Память, one that writes to disk leads it sorted by
-#   Диск; every row is a group of the other machine with no button;
+#   Диск; every row is a group of the other machine with no button; the keyboard moves along
+#   them and Delete asks nothing;
 # - the process exporter's instance is another port of the same host: found by the host alone;
 # - open, the groups are asked for every two seconds in the figures' own requests (the server's
 #   query log); closed, not at all;
@@ -130,6 +131,19 @@ groups leads Диск zwriter 20
 groups leads CPU zburner 20
 sleep 1
 shot prometheus-groups
+
+# The keyboard reaches the rows as this machine's: the list has the focus, Down moves it to the
+# second group, and Delete asks nothing there.
+xdotool key Down
+focused=$(/usr/bin/python3 "$here/../a11y/tree.py" focused)
+e2e_note "after Down: $focused"
+[[ $focused == "list item «"*", группа процессов другого компьютера» ["*focused* ]] ||
+  e2e_fail "Down did not focus a group's row: $focused"
+xdotool key Delete
+sleep 0.5
+focused=$(/usr/bin/python3 "$here/../a11y/tree.py" focused)
+[[ $focused == "list item «"*", группа процессов другого компьютера» ["*focused* ]] ||
+  e2e_fail "Delete on a group's row changed it: $focused"
 
 # Closed: the figures go on, the groups are not asked for.
 xdotool key Escape
