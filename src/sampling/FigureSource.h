@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "sampling/MachineFigures.h"
 
@@ -16,6 +17,10 @@ class FigureSource {
     // Reads the figures and hands them to `deliver` on the main thread, at once or later.
     // A source still busy with an earlier reading may skip this one (no call).
     virtual void read(Deliver deliver) = 0;
+
+    // The next reading also reads the machine's process groups, the leading ones by `order`;
+    // nothing: it does not. A source that cannot read groups never delivers any.
+    virtual void askForGroups(std::optional<SortMode> order) { (void)order; }
 };
 
 }  // namespace zorvik

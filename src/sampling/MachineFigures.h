@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sampling/ProcessGroups.h"
+
 namespace zorvik {
 
 // One reading of a machine's figures, from whichever source reads them. An absent figure is
@@ -34,6 +36,9 @@ struct MachineFigures {
     bool volumeRead = true;
     std::optional<Volume> volume;
     std::optional<Disk> disk;
+    // Absent: this reading did not ask for the process groups (another machine's, while its
+    // panel is open); the list stays as it was.
+    std::optional<ProcessGroups> groups;
     std::string problem;  // empty while the source reads well
 };
 

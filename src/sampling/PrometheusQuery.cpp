@@ -7,9 +7,11 @@
 #include <map>
 #include <set>
 
+#include "sampling/PrometheusParts.h"
+
 namespace zorvik::prometheus {
 
-namespace {
+namespace detail {
 
 // Devices the local disk reader does not count either: virtual block devices.
 constexpr const char* virtualDevices = "(dm-|md|nbd|zram|loop|ram).*";
@@ -114,7 +116,9 @@ bool printable(std::string_view text) {
     return true;
 }
 
-}  // namespace
+}  // namespace detail
+
+using namespace detail;
 
 std::string quoted(std::string_view text) {
     std::string out;

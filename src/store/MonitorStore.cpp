@@ -62,6 +62,11 @@ void MonitorStore::assign(T& field, T value, StoreProperty property) {
 void MonitorStore::setSortMode(SortMode mode) {
     const bool diskNewlyNeeded = mode == SortMode::disk && sortMode_ != SortMode::disk;
     assign(sortMode_, mode, StoreProperty::sortMode);
+    if (otherMachine_) {
+        // The next reading brings the leading groups by the new order.
+        if (panelOpen_) source_.askForGroups(mode);
+        return;
+    }
     // Disk counters are read only for this order: its rates need a scan of their own now.
     if (diskNewlyNeeded && panelOpen_) refreshProcesses();
 }
@@ -78,6 +83,10 @@ void MonitorStore::start() {
 
 void MonitorStore::tick() {
     ++tickCount_;
+    readFigures();
+}
+
+void MonitorStore::readFigures() {
     std::weak_ptr<MonitorStore> weak = weak_from_this();
     source_.read([weak](MachineFigures figures) {
         if (auto self = weak.lock()) self->publish(std::move(figures));
@@ -120,13 +129,24 @@ void MonitorStore::publish(MachineFigures figures) {
         assign(problem_, std::move(figures.problem), StoreProperty::problem);
     }
 
+    if (figures.groups) assign(groups_, std::move(*figures.groups), StoreProperty::groups);
+
     if (onStatusChange) onStatusChange();
 }
 
 // ---- Process refresh ---------------------------------------------------------------
 
 void MonitorStore::panelWillOpen() {
-    if (otherMachine_) return;  // its process table is out of reach
+    if (otherMachine_) {
+        // Its process table is out of reach: its groups come with the figures, the first ones
+        // at once. The rows of an earlier opening are long out of date.
+        panelOpen_ = true;
+        assign(groups_, ProcessGroups{}, StoreProperty::groups);
+        askForGroups();
+        readFigures();
+        startProcessTimer();
+        return;
+    }
     panelOpen_ = true;
     refreshProcesses();
     startProcessTimer();
@@ -134,6 +154,7 @@ void MonitorStore::panelWillOpen() {
 
 void MonitorStore::panelDidClose() {
     panelOpen_ = false;
+    if (otherMachine_) source_.askForGroups(std::nullopt);
     if (processTimer_) processTimer_->cancel();
     processTimer_.reset();
     if (psTimer_) psTimer_->cancel();
@@ -193,7 +214,13 @@ void MonitorStore::startProcessTimer() {
     if (processTimer_) processTimer_->cancel();
     std::weak_ptr<MonitorStore> weak = weak_from_this();
     processTimer_ = runLoop_.scheduleRepeating(processInterval, [weak] {
-        if (auto self = weak.lock(); self && self->panelOpen_) self->refreshProcesses();
+        auto self = weak.lock();
+        if (!self || !self->panelOpen_) return;
+        if (self->otherMachine_) {
+            self->askForGroups();
+        } else {
+            self->refreshProcesses();
+        }
     });
 }
 
@@ -206,6 +233,14 @@ void MonitorStore::scheduleRescan() {
 
 std::vector<ProcInfo> MonitorStore::visibleProcesses() const {
     return selectVisibleProcesses(processes_, sortMode_, maxVisibleProcesses);
+}
+
+void MonitorStore::askForGroups() {
+    source_.askForGroups(sortMode_);
+}
+
+std::vector<ProcessGroup> MonitorStore::visibleGroups() const {
+    return sortedGroups(groups_.rows, sortMode_, maxVisibleProcesses);
 }
 
 // ---- Forced termination ------------------------------------------------------------

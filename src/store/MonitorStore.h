@@ -38,9 +38,11 @@ enum class StoreProperty {
     sortMode,
     message,
     problem,
+    groups,
 };
 
-// The machine the store shows when it is not this one. Its process table is out of reach.
+// The machine the store shows when it is not this one. Its process table is out of reach; its
+// source may read its process groups instead.
 struct OtherMachine {
     std::string name;       // in full, for the panel's header
     std::string shortName;  // before the figures in the title
@@ -98,6 +100,11 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     // The other machine on show, or nothing for this one.
     const std::optional<OtherMachine>& otherMachine() const { return otherMachine_; }
     const std::vector<ProcInfo>& processes() const { return processes_; }
+    // The other machine's process groups, as the latest reading that asked for them gave them.
+    // Asked for with the figures while the panel is open, at the process list's cadence.
+    const ProcessGroups& groups() const { return groups_; }
+    // Its groups sorted by sortMode, at most 60; computed on every call.
+    std::vector<ProcessGroup> visibleGroups() const;
     bool isRefreshingProcesses() const { return isRefreshingProcesses_; }
     SortMode sortMode() const { return sortMode_; }
     void setSortMode(SortMode mode);  // the panel's sort control
@@ -142,6 +149,8 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     void notify(StoreProperty property);
 
     void tick();
+    void readFigures();
+    void askForGroups();
     void publish(MachineFigures figures);
     void refreshProcesses();
     void startProcessTimer();
@@ -178,6 +187,7 @@ class MonitorStore final : public std::enable_shared_from_this<MonitorStore> {
     SortMode sortMode_ = SortMode::cpu;
     std::optional<StatusMessage> message_;
     std::string problem_;
+    ProcessGroups groups_;
 
     ProcessScanner processScanner_;
     SerialQueue processQueue_;  // after the scanner: destroyed (and joined) before it

@@ -208,15 +208,14 @@ PanelView::PanelView(std::shared_ptr<MonitorStore> store, PanelActions actions, 
     };
     root->addWidget(processList_);
     if (store_->otherMachine()) {
-        processList_->hide();
+        // Its process groups in the list, or the line that says why there are none.
         auto* row = insetRow(new QHBoxLayout(), 14, 14, 14, 0);
-        auto* absent =
-            tk::makeLabel(QStringLiteral("Список процессов доступен только для этого компьютера"),
-                          tk::font(11), tk::Level::secondary, this);
-        absent->setObjectName(QStringLiteral("processListAbsent"));
-        absent->setWordWrap(true);
-        absent->setAccessibleName(absent->text());
-        row->addWidget(absent);
+        groupsAbsent_ = tk::makeLabel(QString(), tk::font(11), tk::Level::secondary, this);
+        groupsAbsent_->setObjectName(QStringLiteral("processListAbsent"));
+        groupsAbsent_->setWordWrap(true);
+        groupsAbsent_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        groupsAbsent_->hide();
+        row->addWidget(groupsAbsent_);
         root->addLayout(row);
     }
     root->addStretch(1);
@@ -304,7 +303,20 @@ void PanelView::refresh() {
     problemLine_->setAccessibleName(problemLine_->text());
     problemLine_->setVisible(!store.problem().empty());
 
-    if (!store.otherMachine()) processList_->setContent(store.visibleProcesses(), store.sortMode());
+    if (!store.otherMachine()) {
+        processList_->setContent(store.visibleProcesses(), store.sortMode());
+    } else {
+        const ProcessGroups& groups = store.groups();
+        const bool absent = groups.rows.empty() && !groups.absence.empty();
+        if (const QString line = QString::fromStdString(groups.absence);
+            line != groupsAbsent_->text()) {
+            groupsAbsent_->setText(line);
+            groupsAbsent_->setAccessibleName(line);
+        }
+        groupsAbsent_->setVisible(absent);
+        processList_->setVisible(!absent);
+        processList_->setGroups(store.visibleGroups(), store.sortMode());
+    }
 
     toast_->setMessage(store.message(), store.messageAnimation());
 }

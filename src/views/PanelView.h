@@ -63,6 +63,7 @@ class PanelView final : public QWidget {
     DiskActivityLine* diskLine_ = nullptr;
     QLabel* problemLine_ = nullptr;
     ProcessListView* processList_ = nullptr;
+    QLabel* groupsAbsent_ = nullptr;  // another machine's: why its list has no groups
     ToastView* toast_ = nullptr;
 };
 

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "views/GroupPresentation.h"
 #include "views/MetricTile.h"
 #include "views/PanelPresentation.h"
 #include "views/ProcessRow.h"
@@ -354,7 +355,39 @@ int ProcessListView::listAreaHeight() const {
     return scrollArea_->height();
 }
 
+void ProcessListView::setGroups(const std::vector<ProcessGroup>& groups, SortMode mode) {
+    // Named once: every naming is an event a screen reader may speak.
+    if (canvas_->accessibleName() != QString::fromUtf8(groupListName))
+        canvas_->setAccessibleName(QString::fromUtf8(groupListName));
+    std::unordered_map<std::string, std::int32_t> ids;
+    std::vector<ProcInfo> rows;
+    rows.reserve(groups.size());
+    for (const ProcessGroup& group : groups) {
+        const auto known = groupIds_.find(group.name);
+        const std::int32_t id = known != groupIds_.end() ? known->second : ++lastGroupId_;
+        if (!ids.emplace(group.name, id).second) continue;  // a name listed twice shows once
+        rows.push_back(groupRow(group, id));
+    }
+    groupIds_ = std::move(ids);
+    std::unordered_map<std::int32_t, const ProcessGroup*> byId;
+    for (const ProcessGroup& group : groups) byId.emplace(groupIds_.at(group.name), &group);
+    showRows(rows, mode, [&byId, mode](ProcessRow* row, const ProcInfo& shown) {
+        row->setGroup(*byId.at(shown.pid), shown.pid, mode);
+    });
+}
+
 void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMode mode) {
+    showRows(processes, mode, [this, mode](ProcessRow* row, const ProcInfo& process) {
+        // The row always holds the latest record of its process: the callback reads it there
+        // instead of carrying its own copy on every refresh.
+        row->setProcess(process, mode, [this, row] {
+            if (onKill) onKill(row->process());
+        });
+    });
+}
+
+void ProcessListView::showRows(const std::vector<ProcInfo>& processes, SortMode mode,
+                               const std::function<void(ProcessRow*, const ProcInfo&)>& fill) {
     mode_ = mode;
     for (std::size_t i = 0; i < chips_.size(); ++i)
         static_cast<SortChip*>(chips_[i])->setCurrent(mode);
@@ -383,11 +416,7 @@ void ProcessListView::setContent(const std::vector<ProcInfo>& processes, SortMod
         auto found = rows_.find(process.pid);
         if (found == rows_.end()) found = rows_.emplace(process.pid, takeRow()).first;
         ProcessRow* row = found->second;
-        // The row always holds the latest record of its process: the callback reads it there
-        // instead of carrying its own copy on every refresh.
-        row->setProcess(process, mode, [this, row] {
-            if (onKill) onKill(row->process());
-        });
+        fill(row, process);
         order.push_back(row);
     }
     // No more rows wait than are shown: a list that shrank gives the rest back (later: this
@@ -591,7 +620,7 @@ bool ProcessListView::handleListKey(QKeyEvent* event) {
     const int page =
         std::max(1, scrollArea_->viewport()->height() / (ProcessRow::rowHeight + rowSpacing));
     if (event->matches(QKeySequence::Copy)) {
-        if (row) copyPid(row->process().pid);
+        if (row && !row->isGroup()) copyPid(row->process().pid);
         return true;
     }
     if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
@@ -620,7 +649,7 @@ bool ProcessListView::handleListKey(QKeyEvent* event) {
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (!row) return true;
+            if (!row || row->isGroup()) return true;
             ringShown_ = true;
             updateSelection();
             if (row->isConfirming()) {
@@ -634,7 +663,7 @@ bool ProcessListView::handleListKey(QKeyEvent* event) {
         case Qt::Key_Delete:
             ringShown_ = true;
             updateSelection();
-            if (!row) return true;
+            if (!row || row->isGroup()) return true;
             bringIntoView(row);
             row->setConfirming(true);
             return true;
@@ -651,7 +680,7 @@ bool ProcessListView::handleListKey(QKeyEvent* event) {
 }
 
 void ProcessListView::openRowMenu(ProcessRow* row) {
-    if (!row) return;
+    if (!row || row->isGroup()) return;  // a group has nothing to end, copy or show
     bringIntoView(row);
     QMenu* menu = row->makeContextMenu().release();
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "processes/ProcInfo.h"
 #include "processes/SortMode.h"
+#include "sampling/ProcessGroups.h"
 
 class QKeyEvent;
 class QScrollArea;
@@ -59,6 +61,10 @@ class ProcessListView final : public QWidget {
 
     // The list to show, in order, and the mode it is sorted by.
     void setContent(const std::vector<ProcInfo>& processes, SortMode mode);
+    // Another machine's process groups instead, in order: rows without PID, kill or menu,
+    // each kept per group name (a name gets its row id while it stays listed). A list shows
+    // processes or groups for its whole life.
+    void setGroups(const std::vector<ProcessGroup>& groups, SortMode mode);
 
     SortMode mode() const { return mode_; }
     QAbstractButton* sortChip(SortMode mode) const;
@@ -89,6 +95,9 @@ class ProcessListView final : public QWidget {
     // Highlights the row under the pointer and no other.
     void updateHover();
     void layoutRows();
+    // Shows `processes` in order, one row per pid, each row filled by `fill`.
+    void showRows(const std::vector<ProcInfo>& processes, SortMode mode,
+                  const std::function<void(ProcessRow*, const ProcInfo&)>& fill);
     // A row for a pid new to the list: a spare one when there is one.
     ProcessRow* takeRow();
     // Hides the row of a pid that left the list, its state dropped, and keeps it spare.
@@ -113,6 +122,8 @@ class ProcessListView final : public QWidget {
     RowsCanvas* canvas_ = nullptr;
     EmptyState* emptyState_ = nullptr;
     std::unordered_map<std::int32_t, ProcessRow*> rows_;
+    std::unordered_map<std::string, std::int32_t> groupIds_;  // the listed groups' row ids
+    std::int32_t lastGroupId_ = 0;
     std::vector<ProcessRow*> spareRows_;  // hidden, for the next new pids
     std::vector<ProcessRow*> order_;
     ProcessRow* hovered_ = nullptr;

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "views/GroupPresentation.h"
 #include "views/MetricTile.h"
 #include "views/ProcessIconProvider.h"
 #include "views/Toolkit.h"
@@ -147,7 +148,7 @@ QAbstractButton* ProcessRow::cancelButton() const {
 }
 
 void ProcessRow::makeAccessibleButtons() const {
-    if (killButton_) return;
+    if (killButton_ || group_) return;
     // Made on a call that only reads the row: the buttons are a view of its state.
     auto* row = const_cast<ProcessRow*>(this);
     killButton_ = new RowButton(QString(), row);
@@ -160,6 +161,14 @@ void ProcessRow::makeAccessibleButtons() const {
 }
 
 void ProcessRow::updateAccessibleParts() {
+    if (group_) {
+        const QString name = QString::fromStdString(groupAccessibleName(*group_));
+        if (name != accessibleName()) setAccessibleName(name);
+        const QString description =
+            QString::fromStdString(groupAccessibleDescription(*group_, mode_));
+        if (description != accessibleDescription()) setAccessibleDescription(description);
+        return;
+    }
     const QString name = QString::fromStdString(confirming_ ? confirmationQuestion(process_.name)
                                                             : rowAccessibleName(process_));
     if (name != accessibleName()) setAccessibleName(name);
@@ -228,6 +237,18 @@ void ProcessRow::setProcess(const ProcInfo& process, SortMode mode, std::functio
     update();
 }
 
+void ProcessRow::setGroup(const ProcessGroup& group, std::int32_t id, SortMode mode) {
+    if (group_ == group && id == process_.pid && mode == mode_ && !icon_.isNull()) return;
+    group_ = group;
+    process_ = groupRow(group, id);
+    mode_ = mode;
+    figures_ = rowFigures(process_, mode_);
+    figures_.pid = groupCountLine(group);
+    if (icon_.isNull()) icon_ = ProcessIconProvider::shared().icon(process_);
+    updateAccessibleParts();
+    update();
+}
+
 void ProcessRow::setHovering(bool hovering) {
     if (hovering == hovering_) return;
     hovering_ = hovering;
@@ -267,6 +288,7 @@ QRectF ProcessRow::confirmButtonRect() const {
 }
 
 ProcessRow::Target ProcessRow::targetAt(QPointF point) const {
+    if (group_) return Target::none;
     if (confirming_) {
         if (confirmButtonRect().contains(point)) return Target::confirm;
         if (cancelButtonRect().contains(point)) return Target::cancel;
@@ -309,9 +331,11 @@ void ProcessRow::paintNormal(QPainter& painter, const QRectF& c) {
     drawTrailing(painter, second, QString::fromStdString(figures_.second), f.second);
 
     const double killSide = tk::symbolSide(13);
-    tk::drawSymbol(painter, "xmark.circle.fill",
-                   QRectF(kill.center().x() - killSide / 2, mid - killSide / 2, killSide, killSide),
-                   roleColor(killButtonTint(hovering_)));
+    if (!group_)
+        tk::drawSymbol(
+            painter, "xmark.circle.fill",
+            QRectF(kill.center().x() - killSide / 2, mid - killSide / 2, killSide, killSide),
+            roleColor(killButtonTint(hovering_)));
 
     // Name block: the name over the PID line.
     const double nameLeft = iconBox.right() + spacing;
@@ -417,7 +441,7 @@ bool ProcessRow::event(QEvent* event) {
     }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const bool overKill = !confirming_ && killButtonRect().contains(help->pos());
+        const bool overKill = !confirming_ && !group_ && killButtonRect().contains(help->pos());
         // A process names itself: its name is shown as plain text, never as markup.
         QToolTip::showText(help->globalPos(),
                            overKill ? killHelp
@@ -468,6 +492,7 @@ std::unique_ptr<QMenu> ProcessRow::makeContextMenu() {
 }
 
 void ProcessRow::contextMenuEvent(QContextMenuEvent* event) {
+    if (group_) return;  // nothing to end, copy or show
     // Not modal: the list may refresh (and drop this row) while the menu is open.
     QMenu* menu = makeContextMenu().release();
     menu->setAttribute(Qt::WA_DeleteOnClose);

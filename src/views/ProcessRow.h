@@ -8,6 +8,7 @@
 
 #include "processes/ProcInfo.h"
 #include "processes/SortMode.h"
+#include "sampling/ProcessGroups.h"
 #include "views/PanelPresentation.h"
 
 class QMenu;
@@ -39,6 +40,11 @@ class ProcessRow final : public QWidget {
     // The process shown, the mode that picks the second figure, and what "Завершить" calls.
     void setProcess(const ProcInfo& process, SortMode mode, std::function<void()> onKill);
     const ProcInfo& process() const { return process_; }
+    // Another machine's process group instead, on the list's row id `id`: its name, process
+    // count and figures, and nothing to end, copy or show (no kill button, no menu). A row
+    // shows processes or groups for its whole life.
+    void setGroup(const ProcessGroup& group, std::int32_t id, SortMode mode);
+    bool isGroup() const { return group_.has_value(); }
 
     // Whether the pointer is over the row; the list that owns the row decides.
     bool isHovering() const { return hovering_; }
@@ -101,6 +107,7 @@ class ProcessRow final : public QWidget {
     void makeAccessibleButtons() const;
 
     ProcInfo process_;
+    std::optional<ProcessGroup> group_;
     SortMode mode_ = SortMode::cpu;
     RowFigures figures_;
     QIcon icon_;

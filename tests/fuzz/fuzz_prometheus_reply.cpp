@@ -4,66 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzJson.h"
 #include "sampling/PrometheusQuery.h"
 
 namespace {
 
-class Bytes {
-  public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::uint8_t next() { return at_ < size_ ? data_[at_++] : 0; }
-    bool done() const { return at_ >= size_; }
-    std::string text() {
-        static const char* known[] = {
-            "status",       "success",    "data",          "resultType", "vector", "result",
-            "metric",       "value",      "zorvik_figure", "up",         "cpu",    "memTotal",
-            "memAvailable", "fsSize",     "fsFree",        "fsAvail",    "read",   "write",
-            "gpu",          "instance",   "NaN",           "+Inf",       "-1",     "1e308",
-            "0.5",          "17179869184"};
-        const std::uint8_t pick = next();
-        if (pick < 2 * std::size(known)) return known[pick % std::size(known)];
-        std::string out;
-        for (std::uint8_t n = next() % 24; n > 0 && !done(); --n) out += static_cast<char>(next());
-        return out;
-    }
-
-  private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-zorvik::JsonValue value(Bytes& bytes, int depth) {
-    using Kind = zorvik::JsonValue::Kind;
-    zorvik::JsonValue v;
-    const std::uint8_t kind = depth > 8 ? 3 : bytes.next() % 6;
-    v.kind = static_cast<Kind>(kind);
-    switch (v.kind) {
-        case Kind::null:
-            break;
-        case Kind::boolean:
-            v.boolean = bytes.next() & 1;
-            break;
-        case Kind::number: {
-            std::uint64_t bits = 0;
-            for (int i = 0; i < 8; ++i) bits = bits << 8 | bytes.next();
-            __builtin_memcpy(&v.number, &bits, sizeof bits);
-            break;
-        }
-        case Kind::string:
-            v.string = bytes.text();
-            break;
-        case Kind::array:
-            for (std::uint8_t n = bytes.next() % 5; n > 0 && !bytes.done(); --n)
-                v.array.push_back(value(bytes, depth + 1));
-            break;
-        case Kind::object:
-            for (std::uint8_t n = bytes.next() % 5; n > 0 && !bytes.done(); --n)
-                v.object.emplace_back(bytes.text(), value(bytes, depth + 1));
-            break;
-    }
-    return v;
-}
+// The words of the figures' reply.
+constexpr const char* known[] = {
+    "status",       "success",    "data",          "resultType", "vector", "result",
+    "metric",       "value",      "zorvik_figure", "up",         "cpu",    "memTotal",
+    "memAvailable", "fsSize",     "fsFree",        "fsAvail",    "read",   "write",
+    "gpu",          "instance",   "NaN",           "+Inf",       "-1",     "1e308",
+    "0.5",          "17179869184"};
 
 bool sound(std::optional<double> percent) {
     return !percent || (std::isfinite(*percent) && *percent >= 0 && *percent <= 100);
@@ -72,8 +24,8 @@ bool sound(std::optional<double> percent) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Bytes bytes(data, size);
-    const zorvik::JsonValue reply = value(bytes, 0);
+    zorvik::fuzz::Bytes bytes(data, size, known);
+    const zorvik::JsonValue reply = zorvik::fuzz::value(bytes, 0);
     const auto figures = zorvik::prometheus::readFiguresReply(reply, "host:9100");
     // Whatever arrives, the figures are percentages and sizes a machine can have.
     if (!sound(figures.cpu) || !sound(figures.gpu)) __builtin_trap();

@@ -6,49 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/PrometheusReplies.h"
+
 namespace zorvik::prometheus {
 namespace {
 
-JsonValue text(std::string value) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::string;
-    v.string = std::move(value);
-    return v;
-}
-JsonValue number(double value) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::number;
-    v.number = value;
-    return v;
-}
-JsonValue object(std::vector<std::pair<std::string, JsonValue>> members) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::object;
-    v.object = std::move(members);
-    return v;
-}
-JsonValue array(std::vector<JsonValue> items) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::array;
-    v.array = std::move(items);
-    return v;
-}
-
-// One sample of the joined query's answer: {"metric": {labels}, "value": [time, "value"]}.
-JsonValue sample(const std::string& figure, std::string value,
-                 std::map<std::string, std::string> labels = {}) {
-    labels[figureLabel] = figure;
-    std::vector<std::pair<std::string, JsonValue>> metric;
-    for (const auto& [name, label] : labels) metric.emplace_back(name, text(label));
-    return object({{"metric", object(std::move(metric))},
-                   {"value", array({number(1700000000.5), text(std::move(value))})}});
-}
-
-JsonValue reply(std::vector<JsonValue> samples) {
-    return object({{"status", text("success")},
-                   {"data", object({{"resultType", text("vector")},
-                                    {"result", array(std::move(samples))}})}});
-}
+using namespace zorvik::testing::prometheus;
 
 constexpr std::uint64_t GiB = 1ULL << 30;
 

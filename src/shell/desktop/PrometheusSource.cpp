@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/linux/Allocator.h"
+#include "sampling/PrometheusGroups.h"
 
 namespace zorvik {
 
@@ -250,15 +251,23 @@ void PrometheusSource::read(Deliver deliver) {
     if (busy_ || (pause_.count() > 0 && clock_() < retryAt_)) return;
     busy_ = true;
     QPointer<PrometheusSource> self(this);
-    client_.query(query_, [self, deliver](PrometheusClient::Result result, int status) {
+    // The groups' parts join the figures' in the one query.
+    const auto groups = std::exchange(groupsOrder_, std::nullopt);
+    const std::string query =
+        groups ? query_ + " or " + prometheus::groupsQuery(instance_, *groups) : query_;
+    client_.query(query, [self, deliver, groups](PrometheusClient::Result result, int status) {
         if (!self) return;
         self->busy_ = false;
         MachineFigures figures;
         if (const auto* failure = std::get_if<prometheus::Failure>(&result)) {
             figures.problem = prometheus::failureText(*failure, status);
+            if (groups) figures.groups = ProcessGroups{{}, figures.problem};
             return self->fail(std::move(figures), deliver);
         }
         figures = prometheus::readFiguresReply(std::get<JsonValue>(result), self->instance_);
+        if (groups)
+            figures.groups =
+                prometheus::readGroupsReply(std::get<JsonValue>(result), self->instance_);
         if (!figures.cpu && !figures.memory && !figures.volume && !figures.disk) {
             return self->fail(std::move(figures), deliver);
         }
@@ -272,6 +281,8 @@ void PrometheusSource::fail(MachineFigures figures, const Deliver& deliver) {
                                  : std::min<std::chrono::milliseconds>(pause_ * 2, longestPause);
     retryAt_ = clock_() + pause_;
     figures.problem = prometheus::withoutCredentials(figures.problem);
+    if (figures.groups && figures.groups->rows.empty())
+        figures.groups->absence = prometheus::withoutCredentials(figures.groups->absence);
     deliver(std::move(figures));
 }
 

@@ -68,7 +68,8 @@ class PrometheusClient final : public QObject {
     QByteArray lastBody_;
 };
 
-// Another machine's figures from a Prometheus server: one query per reading for all of them.
+// Another machine's figures from a Prometheus server: one query per reading for all of them,
+// and for its process groups too when they were asked for.
 // While the server fails, readings are skipped for a pause that doubles from one second up to
 // thirty; the first good reply ends the pauses.
 class PrometheusSource final : public QObject, public FigureSource {
@@ -82,6 +83,7 @@ class PrometheusSource final : public QObject, public FigureSource {
                      Clock clock = std::chrono::steady_clock::now, QObject* parent = nullptr);
 
     void read(Deliver deliver) override;
+    void askForGroups(std::optional<SortMode> order) override { groupsOrder_ = order; }
 
     // The pause after the latest failure; zero while the server answers.
     std::chrono::milliseconds pause() const { return pause_; }
@@ -92,6 +94,7 @@ class PrometheusSource final : public QObject, public FigureSource {
     PrometheusClient& client_;
     std::string instance_;
     std::string query_;
+    std::optional<SortMode> groupsOrder_;  // for the next reading
     Clock clock_;
     bool busy_ = false;
     std::chrono::milliseconds pause_{0};

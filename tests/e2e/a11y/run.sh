@@ -78,13 +78,7 @@ zpid=$E2E_PID_zorvik
 e2e_wait 15 bash -c "xdotool search --onlyvisible --pid $zpid" || fail "Zorvik shows no title strip"
 sleep 1
 open_panel() { "$zorvik" || fail "a second zorvik start failed"; }
-panel_window() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$zpid" 2>/dev/null); do
-    [ "$(xwininfo -id "$id" | awk '/Width:/{print $NF}')" = 400 ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
+panel_window() { e2e_window_of_width "$zpid" 400; }
 panel_closed() { ! panel_window; }
 strip_window() {
   local id

@@ -20,12 +20,7 @@ done
 PANEL_AREA=$TRAY_AREA
 e2e_session 1280x800x24
 
-# Two free loopback ports, chosen by the kernel.
-read -r EXPORTER SERVER < <(python3 -c '
-import socket
-s = [socket.socket() for _ in range(2)]
-for x in s: x.bind(("127.0.0.1", 0))
-print(*(x.getsockname()[1] for x in s))')
+read -r EXPORTER SERVER < <(e2e_free_ports 2)
 INSTANCE=127.0.0.1:$EXPORTER
 URL=http://127.0.0.1:$SERVER
 cat >"$E2E_DIR/prom.yml" <<YML

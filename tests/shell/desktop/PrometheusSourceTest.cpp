@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 namespace zorvik {
 namespace {
@@ -63,15 +64,19 @@ class TinyServer final : public QObject {
         server_.listen(QHostAddress::LocalHost);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             QTcpSocket* socket = server_.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                request_ += socket->readAll();
-                const auto headerEnd = request_.indexOf("\r\n\r\n");
+            // Each connection's request on its own; request_ keeps them all, one after another.
+            auto received = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
+                const QByteArray piece = socket->readAll();
+                request_ += piece;
+                *received += piece;
+                const auto headerEnd = received->indexOf("\r\n\r\n");
                 if (headerEnd < 0) return;
-                const auto length = request_.mid(request_.indexOf("Content-Length: ") + 16)
+                const auto length = received->mid(received->indexOf("Content-Length: ") + 16)
                                         .split('\r')
                                         .front()
                                         .toInt();
-                if (request_.size() < headerEnd + 4 + length) return;
+                if (received->size() < headerEnd + 4 + length) return;
                 if (reply_.isEmpty()) return;  // never answers
                 socket->write(reply_);
                 socket->disconnectFromHost();
@@ -123,6 +128,56 @@ TEST(PrometheusSource, SendsOneQueryWithTheCredentialsAndReadsTheReply) {
     EXPECT_FALSE(figures->cpu);
     EXPECT_EQ(figures->problem, "Нет данных в Prometheus: CPU, SSD, диск");
     EXPECT_EQ(source.pause(), 0ms);  // an answer, however partial, is no failure
+}
+
+// The groups join the figures in the one query of the reading they were asked for, and only
+// that one.
+TEST(PrometheusSource, ReadsTheGroupsWithTheFiguresWhenAskedFor) {
+    TinyServer server(http(200, R"({"status":"success","data":{"resultType":"vector","result":[
+        {"metric":{"zorvik_figure":"up"},"value":[1,"1"]},
+        {"metric":{"zorvik_figure":"memTotal"},"value":[1,"1000"]},
+        {"metric":{"zorvik_figure":"memAvailable"},"value":[1,"250"]},
+        {"metric":{"zorvik_figure":"groupCpu","groupname":"burn"},"value":[1,"0.9"]},
+        {"metric":{"zorvik_figure":"groupCount","groupname":"burn"},"value":[1,"2"]}]}})"));
+    PrometheusClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())), {});
+    PrometheusSource source(client, "web1:9100");
+    std::vector<MachineFigures> delivered;
+    auto read = [&] {
+        const std::size_t before = delivered.size();
+        source.read([&](MachineFigures f) { delivered.push_back(std::move(f)); });
+        return QTest::qWaitFor([&] { return delivered.size() == before + 1; }, 5000);
+    };
+    source.askForGroups(SortMode::memory);
+    ASSERT_TRUE(read());
+    EXPECT_TRUE(server.request().contains("namedprocess_namegroup_memory_bytes"));
+    EXPECT_EQ(server.request().count("POST "), 1);
+    ASSERT_TRUE(delivered[0].groups);
+    ASSERT_EQ(delivered[0].groups->rows.size(), 1u);
+    EXPECT_EQ(delivered[0].groups->rows[0].name, "burn");
+    EXPECT_EQ(delivered[0].groups->rows[0].count, 2u);
+    const qsizetype firstRequest = server.request().size();
+    ASSERT_TRUE(read());
+    EXPECT_FALSE(server.request().mid(firstRequest).contains("namedprocess"));
+    EXPECT_FALSE(delivered[1].groups);
+    // Asked for and then no longer: the next reading does not ask.
+    source.askForGroups(SortMode::cpu);
+    source.askForGroups(std::nullopt);
+    const qsizetype secondRequest = server.request().size();
+    ASSERT_TRUE(read());
+    EXPECT_FALSE(server.request().mid(secondRequest).contains("namedprocess"));
+}
+
+TEST(PrometheusSource, GroupsOfAFailedReadingSayWhyTheyAreMissing) {
+    PrometheusClient client(
+        QUrl(QStringLiteral("http://user:secret@127.0.0.1:%1").arg(refusingPort())), {});
+    PrometheusSource source(client, "web1:9100");
+    std::optional<MachineFigures> figures;
+    source.askForGroups(SortMode::cpu);
+    source.read([&](MachineFigures f) { figures = std::move(f); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return figures.has_value(); }, 5000));
+    ASSERT_TRUE(figures->groups);
+    EXPECT_TRUE(figures->groups->rows.empty());
+    EXPECT_EQ(figures->groups->absence, "Prometheus недоступен: соединение отклонено");
 }
 
 TEST(PrometheusSource, ABearerTokenWinsOverTheURLsCredentials) {
