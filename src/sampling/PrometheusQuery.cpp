@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "sampling/PrometheusReplyParts.h"
+
 namespace zorvik::prometheus {
 
 namespace {
@@ -136,6 +138,8 @@ std::string figuresQuery(const std::string& instance) {
     const std::string host = quoted(regexQuoted(hostPart(instance)));
     const std::vector<std::string> parts = {
         tagged("max(up{" + of + "})", "up"),
+        // When the machine was last scraped: the pace of asking, and whether it is current.
+        tagged("max(timestamp(up{" + of + "}))", scrapedFigure),
         tagged("sum by (cpu) (irate(" + cpu + ",mode!~\"idle|iowait\"}" + rateWindow +
                    ")) / sum by (cpu) (irate(" + cpu + "}" + rateWindow + "))",
                "cpu"),
@@ -198,7 +202,9 @@ MachineFigures readFiguresReply(const JsonValue& reply, const std::string& insta
         return figures;
     }
     if (*up < 1) {
-        figures.problem = "Экземпляр «" + instance + "» не отвечает Prometheus";
+        // What the server holds of it is from before: its exporter no longer answers.
+        figures.problem =
+            std::string(staleText) + ": экземпляр «" + instance + "» не отвечает Prometheus";
         return figures;
     }
 

@@ -6,33 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "support/JsonValues.h"
+
 namespace zorvik::prometheus {
 namespace {
 
-JsonValue text(std::string value) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::string;
-    v.string = std::move(value);
-    return v;
-}
-JsonValue number(double value) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::number;
-    v.number = value;
-    return v;
-}
-JsonValue object(std::vector<std::pair<std::string, JsonValue>> members) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::object;
-    v.object = std::move(members);
-    return v;
-}
-JsonValue array(std::vector<JsonValue> items) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::array;
-    v.array = std::move(items);
-    return v;
-}
+using json::array;
+using json::number;
+using json::object;
+using json::text;
 
 // One sample of the joined query's answer: {"metric": {labels}, "value": [time, "value"]}.
 JsonValue sample(const std::string& figure, std::string value,
@@ -134,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"unknown instance", "up", std::nullopt, false, false, false, false,
                                  false, "Prometheus не знает экземпляр «web1:9100»"},
                       BrokenCase{"instance down", "up", "0", false, false, false, false, false,
-                                 "Экземпляр «web1:9100» не отвечает Prometheus"},
+                                 "Данные устарели: экземпляр «web1:9100» не отвечает "
+                                 "Prometheus"},
                       BrokenCase{"no card", "gpu", std::nullopt, true, true, true, true, false, ""},
                       BrokenCase{"a card above 100 %", "gpu", "250", true, true, true, true, false,
                                  ""},

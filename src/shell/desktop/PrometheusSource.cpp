@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/linux/Allocator.h"
+#include "sampling/PrometheusReplyParts.h"
 
 namespace zorvik {
 
@@ -140,6 +141,8 @@ void PrometheusClient::query(const std::string& expression, Done done, qint64 re
     if (expression != lastExpression_) {
         QUrlQuery form;
         form.addQueryItem(QStringLiteral("query"), QString::fromStdString(expression));
+        form.addQueryItem(QStringLiteral("timeout"),
+                          QString::number(serverTimeLimit.count()) + QStringLiteral("ms"));
         lastBody_ = form.toString(QUrl::FullyEncoded).toUtf8().replace('+', "%2B");
         lastExpression_ = expression;
     }
@@ -244,7 +247,8 @@ PrometheusSource::PrometheusSource(PrometheusClient& client, std::string instanc
       clock_(std::move(clock)) {}
 
 void PrometheusSource::read(Deliver deliver) {
-    if (busy_ || (pause_.count() > 0 && clock_() < retryAt_)) return;
+    const auto now = clock_();
+    if (busy_ || (pause_.count() > 0 && now < retryAt_) || !cadence_.due(now)) return;
     busy_ = true;
     QPointer<PrometheusSource> self(this);
     client_.query(query_, [self, deliver](PrometheusClient::Result result, int status) {
@@ -255,9 +259,24 @@ void PrometheusSource::read(Deliver deliver) {
             figures.problem = prometheus::failureText(*failure, status);
             return self->fail(std::move(figures), deliver);
         }
-        figures = prometheus::readFiguresReply(std::get<JsonValue>(result), self->instance_);
+        const JsonValue& reply = std::get<JsonValue>(result);
+        if (auto refusal = prometheus::refusalText(reply, status)) {
+            figures.problem = std::move(*refusal);
+            return self->fail(std::move(figures), deliver);
+        }
+        const auto times = prometheus::readScrapeTimes(reply);
+        if (times) self->cadence_.heard(*times, self->clock_());
+        figures = prometheus::readFiguresReply(reply, self->instance_);
+        const bool any = figures.cpu || figures.memory || figures.volume || figures.disk;
+        if (times && any && self->cadence_.stale(*times)) {
+            figures = MachineFigures{};
+            figures.problem = prometheus::staleText;
+        }
         if (!figures.cpu && !figures.memory && !figures.volume && !figures.disk) {
             return self->fail(std::move(figures), deliver);
+        }
+        if (const std::string warnings = prometheus::warningsText(reply); !warnings.empty()) {
+            figures.problem += (figures.problem.empty() ? "" : "; ") + warnings;
         }
         self->pause_ = std::chrono::milliseconds(0);
         deliver(std::move(figures));
