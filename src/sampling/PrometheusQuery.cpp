@@ -140,6 +140,7 @@ std::string figuresQuery(const std::string& instance) {
         tagged("max(up{" + of + "})", "up"),
         // When the machine was last scraped: the pace of asking, and whether it is current.
         tagged("max(timestamp(up{" + of + "}))", scrapedFigure),
+        tagged("max(count_over_time(up{" + of + "}[1m]))", recentScrapesFigure),
         tagged("sum by (cpu) (irate(" + cpu + ",mode!~\"idle|iowait\"}" + rateWindow +
                    ")) / sum by (cpu) (irate(" + cpu + "}" + rateWindow + "))",
                "cpu"),

@@ -30,24 +30,34 @@ std::optional<ScrapeTimes> readScrapeTimes(const JsonValue& reply) {
     const JsonValue* data = reply.member("data");
     const JsonValue* result = data ? data->member("result") : nullptr;
     if (!result || result->kind != JsonValue::Kind::array) return std::nullopt;
-    for (const JsonValue& sample : result->array) {
-        const JsonValue* metric = sample.member("metric");
-        const JsonValue* tag = metric ? stringMember(*metric, figureLabel) : nullptr;
-        if (!tag || tag->string != scrapedFigure) continue;
-        const JsonValue* value = sample.member("value");
-        if (!value || value->kind != JsonValue::Kind::array || value->array.size() != 2 ||
-            value->array[0].kind != JsonValue::Kind::number ||
-            value->array[1].kind != JsonValue::Kind::string)
-            return std::nullopt;
-        const std::string& text = value->array[1].string;
-        double scraped = 0;
-        const auto [last, error] = std::from_chars(text.data(), text.data() + text.size(), scraped);
-        if (error != std::errc() || last != text.data() + text.size() || !std::isfinite(scraped) ||
-            !std::isfinite(value->array[0].number))
-            return std::nullopt;
-        return ScrapeTimes{value->array[0].number, scraped};
-    }
-    return std::nullopt;
+    // The evaluation's time and the value of the part tagged `figure`, where sound.
+    auto part = [result](const char* figure) -> std::optional<std::pair<double, double>> {
+        for (const JsonValue& sample : result->array) {
+            const JsonValue* metric = sample.member("metric");
+            const JsonValue* tag = metric ? stringMember(*metric, figureLabel) : nullptr;
+            if (!tag || tag->string != figure) continue;
+            const JsonValue* value = sample.member("value");
+            if (!value || value->kind != JsonValue::Kind::array || value->array.size() != 2 ||
+                value->array[0].kind != JsonValue::Kind::number ||
+                value->array[1].kind != JsonValue::Kind::string)
+                return std::nullopt;
+            const std::string& text = value->array[1].string;
+            double number = 0;
+            const auto [last, error] =
+                std::from_chars(text.data(), text.data() + text.size(), number);
+            if (error != std::errc() || last != text.data() + text.size() ||
+                !std::isfinite(number) || !std::isfinite(value->array[0].number))
+                return std::nullopt;
+            return std::pair(value->array[0].number, number);
+        }
+        return std::nullopt;
+    };
+    const auto scraped = part(scrapedFigure);
+    if (!scraped) return std::nullopt;
+    ScrapeTimes times{scraped->first, scraped->second, std::nullopt};
+    if (const auto recent = part(recentScrapesFigure); recent && recent->second >= 0)
+        times.recentScrapes = recent->second;
+    return times;
 }
 
 std::optional<std::string> refusalText(const JsonValue& reply, int httpStatus) {

@@ -13,8 +13,10 @@
 
 namespace zorvik::prometheus {
 
-// The tag of the part of the figures' query that gives the latest scrape's time.
+// The tags of the parts of the figures' query that give the latest scrape's time and the
+// number of scrapes within the last minute (ScrapeTimes::recentScrapes).
 inline constexpr const char* scrapedFigure = "scraped";
+inline constexpr const char* recentScrapesFigure = "recentScrapes";
 
 // At most this many bytes of the server's own text are shown.
 inline constexpr std::size_t serverTextBytes = 200;

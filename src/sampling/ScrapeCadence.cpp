@@ -57,8 +57,12 @@ std::optional<std::chrono::milliseconds> ScrapeCadence::interval() const {
 }
 
 bool ScrapeCadence::stale(const ScrapeTimes& times) const {
-    const double interval =
-        interval_ ? *interval_ : std::chrono::duration<double>(assumedInterval).count();
+    double interval = std::chrono::duration<double>(assumedInterval).count();
+    if (interval_) {
+        interval = *interval_;
+    } else if (times.recentScrapes && *times.recentScrapes >= 2) {
+        interval = std::chrono::duration<double>(recentWindow).count() / (*times.recentScrapes - 1);
+    }
     return times.evaluated - times.scraped > 2 * interval;
 }
 

@@ -12,7 +12,12 @@ namespace zorvik::prometheus {
 struct ScrapeTimes {
     double evaluated = 0;  // the moment the server evaluated the query
     double scraped = 0;    // the latest scrape of the machine it holds
+    // How many scrapes the server holds from the last `recentWindow` before the evaluation.
+    std::optional<double> recentScrapes;
 };
+
+// The window `recentScrapes` counts in.
+inline constexpr std::chrono::seconds recentWindow{60};
 
 // How often to ask a server that learns the machine's figures once per scrape interval: the
 // interval is learnt from the scrapes' times as replies bring them (the middle one of the last
@@ -28,7 +33,9 @@ class ScrapeCadence {
     static constexpr std::chrono::milliseconds settle{250};
     // A question on a one-second tick may come this much before the wait ends.
     static constexpr std::chrono::milliseconds tickSlack{100};
-    // The interval taken for the staleness rule until one is learnt: the server's default.
+    // The interval taken for the staleness rule until one is learnt: with N ≥ 2 scrapes in the
+    // recent window, the window over N − 1 (never shorter than the true one: N scrapes span
+    // N − 1 intervals, so nothing current reads as stale); otherwise the server's default.
     static constexpr std::chrono::seconds assumedInterval{60};
 
     // Whether a question is due at `now`.
@@ -40,9 +47,9 @@ class ScrapeCadence {
     // The learnt scrape interval, if any.
     std::optional<std::chrono::milliseconds> interval() const;
 
-    // Whether the reply's latest scrape is older than twice the interval (or the assumed
-    // one) when the server evaluated it: a machine no longer scraped keeps its last samples
-    // for the server's lookback, which are then no figures of now.
+    // Whether the reply's latest scrape is older than twice the interval (or the one assumed
+    // until it is learnt) when the server evaluated it: a machine no longer scraped keeps its last
+    // samples for the server's lookback, which are then no figures of now.
     bool stale(const ScrapeTimes& times) const;
 
   private:

@@ -96,8 +96,16 @@ TEST(PrometheusScrapeTimes, ComeFromTheScrapedPart) {
     ASSERT_TRUE(times);
     EXPECT_DOUBLE_EQ(times->evaluated, 1700000010.5);
     EXPECT_DOUBLE_EQ(times->scraped, 1700000004.25);
+    EXPECT_FALSE(times->recentScrapes);
+    const auto counted =
+        readScrapeTimes(withSamples({tagged(scrapedFigure, number(20), text("10")),
+                                     tagged(recentScrapesFigure, number(20), text("30"))}));
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(counted->recentScrapes, 30);
     // The figures' query asks for it.
     EXPECT_NE(figuresQuery("web1:9100").find("timestamp(up{instance=\"web1:9100\"})"),
+              std::string::npos);
+    EXPECT_NE(figuresQuery("web1:9100").find("count_over_time(up{instance=\"web1:9100\"}[1m])"),
               std::string::npos);
 }
 

@@ -47,7 +47,7 @@ std::vector<Ask> run(ScrapeCadence& cadence, const std::vector<Scrape>& scraped,
         double latest = std::numeric_limits<double>::quiet_NaN();
         for (const Scrape& s : scraped)
             if (s.stored <= t) latest = s.time;
-        cadence.heard({t, latest}, at(t));
+        cadence.heard({t, latest, {}}, at(t));
         asks.push_back({t, latest});
     }
     return asks;
@@ -101,8 +101,8 @@ TEST(ScrapeCadence, AMachineNoLongerScrapedIsAskedForOncePerIntervalAndIsStale) 
         if (a.at > 60) late.push_back(a.at);
     // Due at 55.3, asked every second until a whole interval past it, then once per interval.
     EXPECT_EQ(late, (std::vector<double>{61, 66, 71, 76, 81, 86, 91, 96, 101, 106, 111, 116}));
-    EXPECT_FALSE(cadence.stale({60.2, 50.3}));
-    EXPECT_TRUE(cadence.stale({60.4, 50.3}));
+    EXPECT_FALSE(cadence.stale({60.2, 50.3, {}}));
+    EXPECT_TRUE(cadence.stale({60.4, 50.3, {}}));
 }
 
 struct StaleCase {
@@ -110,6 +110,7 @@ struct StaleCase {
     double interval;  // learnt from two scrapes; 0: none learnt
     double age;       // seconds from the latest scrape to the evaluation
     bool stale;
+    std::optional<double> recent = std::nullopt;  // scrapes counted in the last minute
 };
 
 class ScrapeCadenceStaleness : public ::testing::TestWithParam<StaleCase> {};
@@ -119,38 +120,43 @@ TEST_P(ScrapeCadenceStaleness, IsAnAgeOfMoreThanTwoIntervals) {
     ScrapeCadence cadence;
     const double scraped = 1000;
     if (c.interval > 0) {
-        cadence.heard({scraped - c.interval, scraped - c.interval}, at(1));
-        cadence.heard({scraped, scraped}, at(2));
+        cadence.heard({scraped - c.interval, scraped - c.interval, {}}, at(1));
+        cadence.heard({scraped, scraped, {}}, at(2));
         ASSERT_TRUE(cadence.interval());
     } else {
-        cadence.heard({scraped, scraped}, at(1));
+        cadence.heard({scraped, scraped, {}}, at(1));
         ASSERT_FALSE(cadence.interval());
     }
-    EXPECT_EQ(cadence.stale({scraped + c.age, scraped}), c.stale);
+    EXPECT_EQ(cadence.stale({scraped + c.age, scraped, c.recent}), c.stale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScrapeCadenceStaleness,
-                         ::testing::Values(StaleCase{"fresh", 15, 0.5, false},
-                                           StaleCase{"one missed scrape", 15, 29.9, false},
-                                           StaleCase{"two intervals and more", 15, 30.1, true},
-                                           StaleCase{"short interval", 1, 2.5, true},
-                                           StaleCase{"unlearnt, within the assumed minute twice", 0,
-                                                     119, false},
-                                           StaleCase{"unlearnt, beyond it", 0, 121, true}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScrapeCadenceStaleness,
+    ::testing::Values(StaleCase{"fresh", 15, 0.5, false},
+                      StaleCase{"one missed scrape", 15, 29.9, false},
+                      StaleCase{"two intervals and more", 15, 30.1, true},
+                      StaleCase{"short interval", 1, 2.5, true},
+                      StaleCase{"unlearnt, within the assumed minute twice", 0, 119, false},
+                      StaleCase{"unlearnt, beyond it", 0, 121, true},
+                      StaleCase{"unlearnt, 13 counted in a minute, within twice five seconds", 0,
+                                9.9, false, 13},
+                      StaleCase{"unlearnt, 13 counted, beyond", 0, 10.1, true, 13},
+                      StaleCase{"unlearnt, one counted: the default minute", 0, 119, false, 1},
+                      StaleCase{"learnt wins over counted", 15, 29, false, 61}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 TEST(ScrapeCadence, TimesThatAreNoScrapesTeachNothing) {
     ScrapeCadence cadence;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    cadence.heard({10, 5}, at(0));
-    cadence.heard({nan, 20}, at(1));        // no evaluation time
-    cadence.heard({7210, 7205}, at(2));     // two hours on: no interval
-    cadence.heard({7211, 7205.01}, at(3));  // ten milliseconds: no interval either
+    cadence.heard({10, 5, {}}, at(0));
+    cadence.heard({nan, 20, {}}, at(1));        // no evaluation time
+    cadence.heard({7210, 7205, {}}, at(2));     // two hours on: no interval
+    cadence.heard({7211, 7205.01, {}}, at(3));  // ten milliseconds: no interval either
     EXPECT_FALSE(cadence.interval());
     EXPECT_FALSE(cadence.due(at(3.8)));
     EXPECT_TRUE(cadence.due(at(3.9)));
