@@ -12,8 +12,10 @@
 # code beside the new), each as both the local and the remote one; ROUNDS=N (3) repeats that,
 # alternating them; INTERVAL (15, Debian's own configuration) is the scrape interval in seconds.
 # Prints a row per program, round and panel state:
-#   program,round,panel,seconds,local_percent_of_a_core,remote_percent_of_a_core,ratio
-# then each program's median ratio per panel state. Needs Xvfb, dbus-daemon, xdotool,
+#   program,round,panel,seconds,local_percent_of_a_core,remote_percent_of_a_core,ratio,
+#   local_percent_by_ticks,remote_percent_by_ticks
+# (the last two from stat's clock ticks, a check on the first two: coarse, but with threads
+# that ended within the window) then each program's median ratio per panel state. Needs Xvfb, dbus-daemon, xdotool,
 # xwininfo, prometheus, prometheus-node-exporter, curl.
 set -euo pipefail
 build="$(cd "${1:?build directory}" && pwd)"
@@ -25,16 +27,13 @@ for tool in Xvfb dbus-daemon xdotool xwininfo prometheus prometheus-node-exporte
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
 done
 
+here="$(cd "$(dirname "$0")" && pwd)"
 tmp="$(mktemp -d)"
 pids=()
 sleepers=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-source "$(dirname "$0")/common.sh"
+source "$here/common.sh"
+source "$here/../tests/e2e/common.sh"  # e2e_free_ports
+trap bench_cleanup EXIT
 
 start_session
 local_display=$DISPLAY
@@ -43,11 +42,7 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display2" ] && break; sleep 0.1; done
 remote_display=":$(head -n1 "$tmp/display2")"
 
-read -r exporter server < <(python3 -c '
-import socket
-s = [socket.socket() for _ in range(2)]
-for x in s: x.bind(("127.0.0.1", 0))
-print(*(x.getsockname()[1] for x in s))')
+read -r exporter server < <(e2e_free_ports 2)
 instance=127.0.0.1:$exporter
 url=http://127.0.0.1:$server
 cat >"$tmp/prom.yml" <<YML
@@ -72,8 +67,9 @@ settle=$((interval * 2 + 5))
 
 # CPU of a process in nanoseconds: each of its threads' run time (schedstat, exact where the
 # clock ticks of stat are too coarse for a program that takes a thousandth of a core) and the
-# children it waited for (in ticks). Prints "NANOSECONDS THREADS" (the threads' ids, so that a
-# thread that ended within the window, whose time would be missed, shows).
+# children it waited for (in ticks). Prints "NANOSECONDS THREADS TICKS": the threads' ids, so
+# that a thread that ended within the window, whose time is missed, shows; and the clock ticks
+# of stat (coarse, but with the time of every thread that ended).
 cpu_ns() {  # PID
   local rest run total=0 threads="" task
   for task in /proc/"$1"/task/*; do
@@ -83,8 +79,8 @@ cpu_ns() {  # PID
   done
   rest=$(cat "/proc/$1/stat")
   rest=${rest##*) }
-  read -r _ _ _ _ _ _ _ _ _ _ _ _ _ cutime cstime _ <<<"$rest"
-  echo $((total + (cutime + cstime) * 1000000000 / hz)) "$threads"
+  read -r _ _ _ _ _ _ _ _ _ _ _ utime stime cutime cstime _ <<<"$rest"
+  echo $((total + (cutime + cstime) * 1000000000 / hz)) "$threads" $((utime + stime + cutime + cstime))
 }
 
 # Starts APP with ARGS on DISPLAY in a bus and runtime directory of its own; sets `started`
@@ -93,10 +89,7 @@ start_zorvik() {  # NAME DISPLAY APP ARGS...
   local name=$1 display=$2 app=$3
   shift 3
   mkdir -m 700 "$tmp/run.$name"
-  dbus-daemon --session --nofork --print-address=4 4>"$tmp/bus.$name" 2>/dev/null &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$tmp/bus.$name" ] && break; sleep 0.1; done
-  bus="$(head -n1 "$tmp/bus.$name")"
+  private_bus "$tmp/bus.$name"
   DISPLAY=$display DBUS_SESSION_BUS_ADDRESS="$bus" XDG_RUNTIME_DIR="$tmp/run.$name" \
     QT_QPA_PLATFORM=xcb "$app" "$@" 2>"$tmp/app.$name.log" &
   started=$!
@@ -118,7 +111,7 @@ open_panel() {  # PID DISPLAY BUS
 hz=$(getconf CLK_TCK)
 rows="$tmp/rows"
 : >"$rows"
-echo "program,round,panel,seconds,local_percent_of_a_core,remote_percent_of_a_core,ratio"
+echo "program,round,panel,seconds,local_percent_of_a_core,remote_percent_of_a_core,ratio,local_percent_by_ticks,remote_percent_by_ticks"
 for round in $(seq "${ROUNDS:-3}"); do
   for i in "${!apps[@]}"; do
     for panel in closed open; do
@@ -136,12 +129,13 @@ for round in $(seq "${ROUNDS:-3}"); do
         open_panel "$remote_pid" "$remote_display" "$remote_bus"
       fi
       sleep "$settle"
-      read -r local_before local_threads < <(cpu_ns "$local_pid")
-      read -r remote_before remote_threads < <(cpu_ns "$remote_pid")
+      read -r local_before local_threads local_ticks < <(cpu_ns "$local_pid")
+      read -r remote_before remote_threads remote_ticks < <(cpu_ns "$remote_pid")
       sleep "$seconds"
-      read -r local_after local_threads_after < <(cpu_ns "$local_pid")
-      read -r remote_after remote_threads_after < <(cpu_ns "$remote_pid")
+      read -r local_after local_threads_after local_ticks_after < <(cpu_ns "$local_pid")
+      read -r remote_after remote_threads_after remote_ticks_after < <(cpu_ns "$remote_pid")
       local_ns=$((local_after - local_before)) remote_ns=$((remote_after - remote_before))
+      local_ticks=$((local_ticks_after - local_ticks)) remote_ticks=$((remote_ticks_after - remote_ticks))
       for pair in "$local_threads:$local_threads_after" "$remote_threads:$remote_threads_after"; do
         before=${pair%%:*}
         for t in ${before//+/ }; do
@@ -155,8 +149,8 @@ for round in $(seq "${ROUNDS:-3}"); do
       kill "$local_pid" "$remote_pid" 2>/dev/null || true
       wait "$local_pid" "$remote_pid" 2>/dev/null || true
       awk -v p="${apps[$i]}" -v r="$round" -v panel="$panel" -v s="$seconds" -v l="$local_ns" \
-        -v m="$remote_ns" \
-        'BEGIN { printf "%s,%d,%s,%d,%.3f,%.3f,%.2f\n", p, r, panel, s, l / 1e9 / s * 100, m / 1e9 / s * 100, (l > 0 ? m / l : 0) }' |
+        -v m="$remote_ns" -v lt="$local_ticks" -v mt="$remote_ticks" -v hz="$hz" \
+        'BEGIN { printf "%s,%d,%s,%d,%.3f,%.3f,%.2f,%.2f,%.2f\n", p, r, panel, s, l / 1e9 / s * 100, m / 1e9 / s * 100, (l > 0 ? m / l : 0), lt / hz / s * 100, mt / hz / s * 100 }' |
         tee -a "$rows"
     done
   done

@@ -93,6 +93,15 @@ e2e_wait() {
 # e2e_elapsed_since NANOSECONDS: milliseconds since a `date +%s%N` reading.
 e2e_elapsed_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 
+# e2e_free_ports COUNT: as many free loopback ports, chosen by the kernel, on one line.
+e2e_free_ports() {
+  python3 -c '
+import socket, sys
+s = [socket.socket() for _ in range(int(sys.argv[1]))]
+for x in s: x.bind(("127.0.0.1", 0))
+print(*(x.getsockname()[1] for x in s))' "$1"
+}
+
 # e2e_shot FILE: the whole screen.
 e2e_shot() { import -display "$DISPLAY" -window root "$1"; }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CaseNames.h"
 #include "support/JsonValues.h"
 
 namespace zorvik::prometheus {
@@ -137,12 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  true, "Нет данных в Prometheus: диск"},
                       BrokenCase{"processors' shares not numbers", "cpu", "x", false, true, true,
                                  true, true, "Нет данных в Prometheus: CPU"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(PrometheusReply, NoProcessorsNamesTheCPU) {
     std::vector<JsonValue> samples;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sampling/PrometheusQuery.h"
+#include "support/CaseNames.h"
 #include "support/JsonValues.h"
 
 namespace zorvik::prometheus {
@@ -51,12 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                     refusal("bad_data", text("bad\n\x1b[2Jquery\u202eevil\t")), 400,
                     "Prometheus отклонил запрос: bad??[2Jquery?evil?"},
         RefusalCase{"an answer", object({{"status", text("success")}}), 200, std::nullopt}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(PrometheusRefusal, TheServersTextIsBoundedToWholeCharacters) {
     std::string reason;

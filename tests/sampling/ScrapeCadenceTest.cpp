@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "support/CaseNames.h"
+
 namespace zorvik::prometheus {
 namespace {
 
@@ -143,12 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StaleCase{"unlearnt, 13 counted, beyond", 0, 10.1, true, 13},
                       StaleCase{"unlearnt, one counted: the default minute", 0, 119, false, 1},
                       StaleCase{"learnt wins over counted", 15, 29, false, 61}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(ScrapeCadence, TimesThatAreNoScrapesTeachNothing) {
     ScrapeCadence cadence;

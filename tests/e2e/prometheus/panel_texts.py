@@ -4,33 +4,16 @@ line, read over AT-SPI as a screen reader reads them; exits 1 when no panel show
 
 Usage: panel_texts.py PID
 """
+import os
 import sys
 import time
 
 import pyatspi
 from gi.repository import GLib
 
-
-def showing(node):
-    try:
-        return node.getState().contains(pyatspi.STATE_SHOWING)
-    except GLib.Error:
-        return False
-
-
-def walk(node):
-    try:
-        count = node.childCount
-    except GLib.Error:
-        return
-    yield node
-    for i in range(count):
-        try:
-            child = node.getChildAtIndex(i)
-        except GLib.Error:
-            continue
-        if child is not None:
-            yield from walk(child)
+# The accessibility test's own reading of the tree: its walk and its "showing".
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "a11y"))
+from tree import showing, walk  # noqa: E402
 
 
 def panel(pid):
@@ -55,7 +38,7 @@ def main():
     while time.time() < end:
         window = panel(pid)
         if window is not None:
-            for node in walk(window):
+            for node, _ in walk(window):
                 if showing(node) and node.name:
                     print(node.name)
             return 0

@@ -158,11 +158,7 @@ gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress
   e2e_start stale_a11ybus "$STALE_LAUNCHER" --launch-immediately
 e2e_wait 10 gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress ||
   e2e_fail "the accessibility bus did not start"
-read -r STALE_EXPORTER STALE_SERVER < <(python3 -c '
-import socket
-s = [socket.socket() for _ in range(2)]
-for x in s: x.bind(("127.0.0.1", 0))
-print(*(x.getsockname()[1] for x in s))')
+read -r STALE_EXPORTER STALE_SERVER < <(e2e_free_ports 2)
 STALE_INSTANCE=127.0.0.1:$STALE_EXPORTER
 STALE_URL=http://127.0.0.1:$STALE_SERVER
 stale_server_start() {  # CONFIG
