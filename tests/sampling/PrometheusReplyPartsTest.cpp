@@ -11,10 +11,7 @@
 namespace zorvik::prometheus {
 namespace {
 
-using json::array;
-using json::number;
-using json::object;
-using json::text;
+using namespace json;
 
 JsonValue refusal(const char* type, JsonValue error) {
     return object({{"status", text("error")}, {"errorType", text(type)}, {"error", error}});
