@@ -146,6 +146,7 @@ e2e_note "item title: $(app_title)"
 # ---- Figures that are no longer current ---------------------------------------------------
 # A second exporter, scraped every 2 s by a server of its own, and a Zorvik for it whose panel
 # is read over AT-SPI, as a screen reader reads it:
+# - it asks once per scrape interval (the server's own count of its queries);
 # - the exporter stopped for three scrape intervals: "—" in the item's title and in --title's
 #   output, and the panel's line «Данные устарели…»;
 # - the server restarted without the exporter among its targets: its last samples stay within
@@ -194,6 +195,19 @@ stale_title() { NAME=$STALE_NAME app_title; }
 stale_dashes() { [[ $(stale_title) == "127.0.0.1  CPU —   GPU —   ОЗУ —   SSD —" ]]; }
 stale_figures() { [[ $(stale_title) =~ ^127\.0\.0\.1\ \ CPU\ [0-9]+% ]]; }
 expect_within 10 "the second source's figures" stale_figures
+# Asked once per scrape interval, not every second: the queries the server counts itself (its
+# own /metrics, which is no query) over 12 s once the interval is learnt: about 6, never 12.
+stale_queries() {
+  curl -sf "$STALE_URL/metrics" |
+    sed -n 's/^prometheus_http_requests_total{code="200",handler="\/api\/v1\/query"} //p'
+}
+sleep 5
+STALE_Q0=$(stale_queries)
+sleep 12
+STALE_Q1=$(stale_queries)
+e2e_note "queries in 12 s at a scrape interval of 2 s: $((STALE_Q1 - STALE_Q0))"
+[ $((STALE_Q1 - STALE_Q0)) -ge 4 ] && [ $((STALE_Q1 - STALE_Q0)) -le 8 ] ||
+  e2e_fail "$((STALE_Q1 - STALE_Q0)) queries in 12 s at a scrape interval of 2 s"
 # Its panel, opened by a second start with the same source; what it shows, as AT-SPI reads it.
 timeout 10 "$ZORVIK" --prometheus "$STALE_URL" --instance "$STALE_INSTANCE" ||
   e2e_fail "the second start for the second source did not end well"
