@@ -53,3 +53,19 @@ panel_open() {  # PID
   done
   return 1
 }
+
+# Stops what the benchmark started and removes its directory: `trap bench_cleanup EXIT`.
+bench_cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+
+# A session bus of one program's own, its address kept in FILE: sets `bus` to it.
+private_bus() {  # FILE
+  dbus-daemon --session --nofork --print-address=4 4>"$1" 2>/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
+  bus="$(head -n1 "$1")"
+}

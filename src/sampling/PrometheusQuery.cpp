@@ -8,6 +8,7 @@
 #include <set>
 
 #include "sampling/PrometheusParts.h"
+#include "sampling/PrometheusReplyParts.h"
 
 namespace zorvik::prometheus {
 
@@ -140,6 +141,9 @@ std::string figuresQuery(const std::string& instance) {
     const std::string host = quoted(regexQuoted(hostPart(instance)));
     const std::vector<std::string> parts = {
         tagged("max(up{" + of + "})", "up"),
+        // When the machine was last scraped: the pace of asking, and whether it is current.
+        tagged("max(timestamp(up{" + of + "}))", scrapedFigure),
+        tagged("max(count_over_time(up{" + of + "}[1m]))", recentScrapesFigure),
         tagged("sum by (cpu) (irate(" + cpu + ",mode!~\"idle|iowait\"}" + rateWindow +
                    ")) / sum by (cpu) (irate(" + cpu + "}" + rateWindow + "))",
                "cpu"),
@@ -202,7 +206,9 @@ MachineFigures readFiguresReply(const JsonValue& reply, const std::string& insta
         return figures;
     }
     if (*up < 1) {
-        figures.problem = "Экземпляр «" + instance + "» не отвечает Prometheus";
+        // What the server holds of it is from before: its exporter no longer answers.
+        figures.problem =
+            std::string(staleText) + ": экземпляр «" + instance + "» не отвечает Prometheus";
         return figures;
     }
 

@@ -6,6 +6,7 @@
 
 #include "FuzzJson.h"
 #include "sampling/PrometheusQuery.h"
+#include "sampling/PrometheusReplyParts.h"
 
 namespace {
 
@@ -37,5 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         !(std::isfinite(figures.disk->readPerSec) && std::isfinite(figures.disk->writePerSec)))
         __builtin_trap();
     (void)zorvik::prometheus::readInstancesReply(reply);
+    // Times are numbers; the server's words come bounded and without a control in them.
+    if (const auto times = zorvik::prometheus::readScrapeTimes(reply);
+        times && !(std::isfinite(times->evaluated) && std::isfinite(times->scraped)))
+        __builtin_trap();
+    const auto shown = [](const std::string& line, std::size_t most) {
+        if (line.size() > most) __builtin_trap();
+        for (const char c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) __builtin_trap();
+    };
+    for (const int status : {200, 400, 422, 503})
+        if (const auto line = zorvik::prometheus::refusalText(reply, status)) shown(*line, 300);
+    shown(zorvik::prometheus::warningsText(reply), 300);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CaseNames.h"
 #include "support/PrometheusReplies.h"
 
 namespace zorvik::prometheus {
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BrokenCase{"unknown instance", "up", std::nullopt, false, false, false, false,
                                  false, "Prometheus не знает экземпляр «web1:9100»"},
                       BrokenCase{"instance down", "up", "0", false, false, false, false, false,
-                                 "Экземпляр «web1:9100» не отвечает Prometheus"},
+                                 "Данные устарели: экземпляр «web1:9100» не отвечает "
+                                 "Prometheus"},
                       BrokenCase{"no card", "gpu", std::nullopt, true, true, true, true, false, ""},
                       BrokenCase{"a card above 100 %", "gpu", "250", true, true, true, true, false,
                                  ""},
@@ -117,12 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  true, "Нет данных в Prometheus: диск"},
                       BrokenCase{"processors' shares not numbers", "cpu", "x", false, true, true,
                                  true, true, "Нет данных в Prometheus: CPU"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(PrometheusReply, NoProcessorsNamesTheCPU) {
     std::vector<JsonValue> samples;

@@ -9,33 +9,14 @@
 
 #include "sampling/JsonValue.h"
 #include "sampling/PrometheusQuery.h"
+#include "support/JsonValues.h"
 
 namespace zorvik::testing::prometheus {
 
-inline JsonValue text(std::string value) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::string;
-    v.string = std::move(value);
-    return v;
-}
-inline JsonValue number(double value) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::number;
-    v.number = value;
-    return v;
-}
-inline JsonValue object(std::vector<std::pair<std::string, JsonValue>> members) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::object;
-    v.object = std::move(members);
-    return v;
-}
-inline JsonValue array(std::vector<JsonValue> items) {
-    JsonValue v;
-    v.kind = JsonValue::Kind::array;
-    v.array = std::move(items);
-    return v;
-}
+using json::array;
+using json::number;
+using json::object;
+using json::text;
 
 // One sample of the joined query's answer: {"metric": {labels}, "value": [time, "value"]}.
 inline JsonValue sample(const std::string& figure, std::string value,

@@ -218,13 +218,17 @@ bool unfitForPrompt(char32_t c) {
 }  // namespace
 
 std::string promptName(std::string_view name) {
+    return shownText(name, promptNameBytes);
+}
+
+std::string shownText(std::string_view text, std::size_t limit) {
     std::string shown;
-    while (!name.empty()) {
-        const auto [length, point] = utf8Character(name);
-        std::string_view character = length == 0 ? name.substr(0, 1) : name.substr(0, length);
-        name.remove_prefix(character.size());
+    while (!text.empty()) {
+        const auto [length, point] = utf8Character(text);
+        std::string_view character = length == 0 ? text.substr(0, 1) : text.substr(0, length);
+        text.remove_prefix(character.size());
         if (length == 0 || unfitForPrompt(point)) character = "?";
-        if (shown.size() + character.size() > promptNameBytes) break;
+        if (shown.size() + character.size() > limit) break;
         shown += character;
     }
     return shown;

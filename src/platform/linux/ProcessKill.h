@@ -53,6 +53,9 @@ std::optional<std::string> commFromStat(std::string_view text);
 inline constexpr std::size_t promptNameBytes = 64;
 std::string promptName(std::string_view name);
 
+// Outside text as Zorvik may show it: cleaned as promptName does, at most `limit` bytes.
+std::string shownText(std::string_view text, std::size_t limit);
+
 // Whether the process that started at `startTime` has ended: its pidfd reports its exit (a
 // zombie has ended), it is gone, or another process holds the pid. Never blocks.
 bool processHasEnded(const std::string& procDirectory, std::int32_t pid, std::uint64_t startTime);

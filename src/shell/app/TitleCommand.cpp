@@ -12,6 +12,7 @@
 #include "format/StatusTitle.h"
 #include "platform/linux/LinuxHost.h"
 #include "sampling/PrometheusQuery.h"
+#include "sampling/PrometheusReplyParts.h"
 #include "shell/desktop/PrometheusSource.h"
 #include "shell/desktop/QtRunLoop.h"
 #include "shell/desktop/SecretServiceKeyring.h"
@@ -198,6 +199,8 @@ int runListCommand(int argc, char** argv, const CommandLine& line) {
             std::string problem;
             if (const auto* failure = std::get_if<prometheus::Failure>(&result)) {
                 problem = prometheus::failureText(*failure, http);
+            } else if (auto refusal = prometheus::refusalText(std::get<JsonValue>(result), http)) {
+                problem = std::move(*refusal);
             } else if (const auto names =
                            prometheus::readInstancesReply(std::get<JsonValue>(result))) {
                 for (const auto& name : *names) std::fputs((name + "\n").c_str(), stdout);

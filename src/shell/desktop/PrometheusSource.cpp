@@ -13,6 +13,7 @@
 
 #include "platform/linux/Allocator.h"
 #include "sampling/PrometheusGroups.h"
+#include "sampling/PrometheusReplyParts.h"
 
 namespace zorvik {
 
@@ -144,6 +145,8 @@ void PrometheusClient::query(const std::string& expression, Done done, qint64 re
     if (expression != lastExpression_) {
         QUrlQuery form;
         form.addQueryItem(QStringLiteral("query"), QString::fromStdString(expression));
+        form.addQueryItem(QStringLiteral("timeout"),
+                          QString::number(serverTimeLimit.count()) + QStringLiteral("ms"));
         lastBody_ = form.toString(QUrl::FullyEncoded).toUtf8().replace('+', "%2B");
         lastExpression_ = expression;
     }
@@ -248,7 +251,12 @@ PrometheusSource::PrometheusSource(PrometheusClient& client, std::string instanc
       clock_(std::move(clock)) {}
 
 void PrometheusSource::read(Deliver deliver) {
-    if (busy_ || (pause_.count() > 0 && clock_() < retryAt_)) return;
+    const auto now = clock_();
+    // Groups not read yet since the panel opened, or not in the order now asked for, do not
+    // wait for the next scrape: the panel would show an empty list until then.
+    const bool groupsOwed = groupsOrder_ && groupsOrder_ != groupsShown_;
+    if (busy_ || (pause_.count() > 0 && now < retryAt_) || (!groupsOwed && !cadence_.due(now)))
+        return;
     busy_ = true;
     QPointer<PrometheusSource> self(this);
     // The groups' parts join the figures' in the one query.
@@ -264,14 +272,31 @@ void PrometheusSource::read(Deliver deliver) {
             if (groups) figures.groups = ProcessGroups{{}, figures.problem};
             return self->fail(std::move(figures), deliver);
         }
-        figures = prometheus::readFiguresReply(std::get<JsonValue>(result), self->instance_);
-        if (groups)
-            figures.groups =
-                prometheus::readGroupsReply(std::get<JsonValue>(result), self->instance_);
+        const JsonValue& reply = std::get<JsonValue>(result);
+        if (auto refusal = prometheus::refusalText(reply, status)) {
+            figures.problem = std::move(*refusal);
+            if (groups) figures.groups = ProcessGroups{{}, figures.problem};
+            return self->fail(std::move(figures), deliver);
+        }
+        const auto times = prometheus::readScrapeTimes(reply);
+        if (times) self->cadence_.heard(*times, self->clock_());
+        figures = prometheus::readFiguresReply(reply, self->instance_);
+        if (groups) figures.groups = prometheus::readGroupsReply(reply, self->instance_);
+        const bool any = figures.cpu || figures.memory || figures.volume || figures.disk;
+        if (times && any && self->cadence_.stale(*times)) {
+            // The groups are as old as the figures they came with.
+            figures = MachineFigures{};
+            figures.problem = prometheus::staleText;
+            if (groups) figures.groups = ProcessGroups{{}, figures.problem};
+        }
         if (!figures.cpu && !figures.memory && !figures.volume && !figures.disk) {
             return self->fail(std::move(figures), deliver);
         }
+        if (const std::string warnings = prometheus::warningsText(reply); !warnings.empty()) {
+            figures.problem += (figures.problem.empty() ? "" : "; ") + warnings;
+        }
         self->pause_ = std::chrono::milliseconds(0);
+        if (groups) self->groupsShown_ = groups;
         deliver(std::move(figures));
     });
 }

@@ -15,6 +15,7 @@
 #include "sampling/FigureSource.h"
 #include "sampling/JsonValue.h"
 #include "sampling/PrometheusQuery.h"
+#include "sampling/ScrapeCadence.h"
 
 namespace zorvik {
 
@@ -27,6 +28,9 @@ class PrometheusClient final : public QObject {
     Q_OBJECT
   public:
     static constexpr std::chrono::milliseconds timeLimit{3000};
+    // The server is asked to give up this much earlier, so that it stops evaluating a query
+    // nobody waits for any more.
+    static constexpr std::chrono::milliseconds serverTimeLimit{2500};
     // The figures' reply is about 2 KB; the instances' a few dozen bytes per instance.
     static constexpr qint64 figuresReplyLimit = qint64{1} << 20;
     static constexpr qint64 listReplyLimit = qint64{8} << 20;
@@ -69,9 +73,10 @@ class PrometheusClient final : public QObject {
 };
 
 // Another machine's figures from a Prometheus server: one query per reading for all of them,
-// and for its process groups too when they were asked for.
-// While the server fails, readings are skipped for a pause that doubles from one second up to
-// thirty; the first good reply ends the pauses.
+// and for its process groups too when they were asked for; asked once per scrape interval of the
+// machine (ScrapeCadence) however often it is read; a reading skipped gives no delivery. Figures
+// older than the staleness rule allows read "—". While the server fails, readings are skipped for a
+// pause that doubles from one second up to thirty; the first good reply ends the pauses.
 class PrometheusSource final : public QObject, public FigureSource {
     Q_OBJECT
   public:
@@ -83,10 +88,15 @@ class PrometheusSource final : public QObject, public FigureSource {
                      Clock clock = std::chrono::steady_clock::now, QObject* parent = nullptr);
 
     void read(Deliver deliver) override;
-    void askForGroups(std::optional<SortMode> order) override { groupsOrder_ = order; }
+    void askForGroups(std::optional<SortMode> order) override {
+        groupsOrder_ = order;
+        if (!order) groupsShown_.reset();  // the panel closed: its rows go with it
+    }
 
     // The pause after the latest failure; zero while the server answers.
     std::chrono::milliseconds pause() const { return pause_; }
+    // The machine's scrape interval as learnt from the replies, if it is yet.
+    std::optional<std::chrono::milliseconds> scrapeInterval() const { return cadence_.interval(); }
 
   private:
     void fail(MachineFigures figures, const Deliver& deliver);
@@ -95,10 +105,12 @@ class PrometheusSource final : public QObject, public FigureSource {
     std::string instance_;
     std::string query_;
     std::optional<SortMode> groupsOrder_;  // for the next reading
+    std::optional<SortMode> groupsShown_;  // the order of the groups read since the opening
     Clock clock_;
     bool busy_ = false;
     std::chrono::milliseconds pause_{0};
     std::chrono::steady_clock::time_point retryAt_{};
+    prometheus::ScrapeCadence cadence_;
 };
 
 }  // namespace zorvik

@@ -64,6 +64,8 @@ TitleStripWindow::TitleStripWindow(QWidget* parent)
 }
 
 void TitleStripWindow::setTitle(const StatusTitle& title) {
+    // The same figures again: nothing to draw.
+    if (!title_.runs.empty() && title.runs == title_.runs && title.plain == title_.plain) return;
     title_ = title;
     setWindowTitle(QString::fromStdString(title_.plain));
     setAccessibleName(QString::fromStdString(accessibleTitle(title_.plain)));

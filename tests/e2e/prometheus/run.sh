@@ -138,4 +138,117 @@ xdotool key Escape
 server_start
 expect_within 45 "figures back after the server returned" has_figures
 e2e_note "item title: $(app_title)"
+# ---- Figures that are no longer current ---------------------------------------------------
+# A second exporter, scraped every 2 s by a server of its own, and a Zorvik for it whose panel
+# is read over AT-SPI, as a screen reader reads it:
+# - it asks once per scrape interval (the server's own count of its queries);
+# - the exporter stopped for three scrape intervals: "—" in the item's title and in --title's
+#   output, and the panel's line «Данные устарели…»;
+# - the server restarted without the exporter among its targets: its last samples stay within
+#   the server's lookback as if live, never changing; once older than two intervals they read
+#   "—" with «Данные устарели».
+STALE_LAUNCHER=/usr/libexec/at-spi-bus-launcher
+[ -x "$STALE_LAUNCHER" ] || e2e_fail "at-spi2-core is not installed (scripts/deps.sh e2e-prometheus)"
+/usr/bin/python3 -c 'import pyatspi' || e2e_fail "python3-pyatspi is not installed"
+gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress >/dev/null 2>&1 ||
+  e2e_start stale_a11ybus "$STALE_LAUNCHER" --launch-immediately
+e2e_wait 10 gdbus call --session -d org.a11y.Bus -o /org/a11y/bus -m org.a11y.Bus.GetAddress ||
+  e2e_fail "the accessibility bus did not start"
+read -r STALE_EXPORTER STALE_SERVER < <(e2e_free_ports 2)
+STALE_INSTANCE=127.0.0.1:$STALE_EXPORTER
+STALE_URL=http://127.0.0.1:$STALE_SERVER
+stale_server_start() {  # CONFIG
+  e2e_start stale_server prometheus --config.file="$1" --storage.tsdb.path="$E2E_DIR/stale-tsdb" \
+    --web.listen-address="127.0.0.1:$STALE_SERVER"
+}
+cat >"$E2E_DIR/stale.yml" <<YML
+global: {scrape_interval: 2s}
+scrape_configs: [{job_name: node, static_configs: [{targets: ['$STALE_INSTANCE']}]}]
+YML
+cat >"$E2E_DIR/stale-none.yml" <<YML
+global: {scrape_interval: 2s}
+scrape_configs: []
+YML
+stale_exporter_start() {
+  e2e_start stale_exporter prometheus-node-exporter --web.listen-address="$STALE_INSTANCE" \
+    --collector.disable-defaults --collector.cpu --collector.meminfo --collector.filesystem \
+    --collector.diskstats --collector.uname
+}
+stale_exporter_start
+stale_server_start "$E2E_DIR/stale.yml"
+stale_rates() {
+  curl -sf "$STALE_URL/api/v1/query" --data-urlencode \
+    "query=irate(node_cpu_seconds_total{instance=\"$STALE_INSTANCE\"}[1m])" | grep -q '"value"'
+}
+expect_within 30 "the second server scraped its exporter twice" stale_rates
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 e2e_start stale_zorvik "$ZORVIK" --prometheus "$STALE_URL" \
+  --instance "$STALE_INSTANCE"
+stale_name() { bus_name | grep -vx "$NAME" | head -n1; }
+expect_within 10 "the second source's own bus name" stale_name
+STALE_NAME=$(stale_name)
+stale_title() { NAME=$STALE_NAME app_title; }
+stale_dashes() { [[ $(stale_title) == "127.0.0.1  CPU —   GPU —   ОЗУ —   SSD —" ]]; }
+stale_figures() { [[ $(stale_title) =~ ^127\.0\.0\.1\ \ CPU\ [0-9]+% ]]; }
+expect_within 10 "the second source's figures" stale_figures
+# Asked once per scrape interval, not every second: the queries the server counts itself (its
+# own /metrics, which is no query) over 12 s once the interval is learnt: about 6, never 12.
+stale_queries() {
+  curl -sf "$STALE_URL/metrics" |
+    sed -n 's/^prometheus_http_requests_total{code="200",handler="\/api\/v1\/query"} //p'
+}
+sleep 5
+STALE_Q0=$(stale_queries)
+sleep 12
+STALE_Q1=$(stale_queries)
+e2e_note "queries in 12 s at a scrape interval of 2 s: $((STALE_Q1 - STALE_Q0))"
+[ $((STALE_Q1 - STALE_Q0)) -ge 4 ] && [ $((STALE_Q1 - STALE_Q0)) -le 8 ] ||
+  e2e_fail "$((STALE_Q1 - STALE_Q0)) queries in 12 s at a scrape interval of 2 s"
+# Its panel, opened by a second start with the same source; what it shows, as AT-SPI reads it.
+timeout 10 "$ZORVIK" --prometheus "$STALE_URL" --instance "$STALE_INSTANCE" ||
+  e2e_fail "the second start for the second source did not end well"
+stale_panel() { /usr/bin/python3 "$here/panel_texts.py" "$E2E_PID_stale_zorvik"; }
+stale_panel >"$E2E_DIR/stale-panel.txt" || e2e_fail "its panel is not in the accessibility tree"
+grep -q '^CPU: [0-9]' "$E2E_DIR/stale-panel.txt" ||
+  e2e_fail "its panel shows no CPU figure: $(tr '\n' '|' <"$E2E_DIR/stale-panel.txt")"
+! grep -q 'устарели' "$E2E_DIR/stale-panel.txt" || e2e_fail "current figures read as stale"
+# (Read whole first: grep -q would leave the reader writing to a closed pipe.)
+stale_line() { stale_panel >"$E2E_DIR/stale-now.txt" && grep -q "^$1" "$E2E_DIR/stale-now.txt"; }
+stale_command_dashes() {
+  [[ $("$ZORVIK" --title --prometheus "$STALE_URL" --instance "$STALE_INSTANCE") == \
+    "127.0.0.1  CPU —   GPU —   ОЗУ —   SSD —" ]]
+}
+
+# The exporter stopped: three scrape intervals on, dashes and the line.
+e2e_stop stale_exporter
+sleep 6
+expect_within 5 "stopped exporter: the title's dashes" stale_dashes
+e2e_wait 5 stale_line "Данные устарели: " ||
+  e2e_fail "stopped exporter: the panel shows $(stale_panel | tr '\n' '|')"
+e2e_note "panel's line: $(grep 'устарели' "$E2E_DIR/stale-now.txt")"
+stale_command_dashes || e2e_fail "--title for the stopped exporter does not read dashes"
+[ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/prometheus-stale-exporter.png"
+
+# Back, then the server restarted without it among its targets.
+stale_exporter_start
+expect_within 45 "figures back after the exporter returned" stale_figures
+stale_no_line() { stale_panel >"$E2E_DIR/stale-now.txt" && ! grep -q устарели "$E2E_DIR/stale-now.txt"; }
+expect_within 10 "current again: the line gone" stale_no_line
+e2e_stop stale_server
+stale_server_start "$E2E_DIR/stale-none.yml"
+# The server's last samples, as old as they are, still answer a query of their own.
+stale_kept() {
+  curl -sf "$STALE_URL/api/v1/query" --data-urlencode \
+    "query=up{instance=\"$STALE_INSTANCE\"}" | grep -q '"value"'
+}
+expect_within 30 "the restarted server answers with the last samples" stale_kept
+expect_within 45 "no longer scraped: the title's dashes" stale_dashes
+e2e_wait 5 stale_line "Данные устарели$" ||
+  e2e_fail "no longer scraped: the panel shows $(stale_panel | tr '\n' '|')"
+stale_kept || e2e_fail "the server's lookback ended before the check"
+# A --title of its own has no interval learnt: it takes one no shorter than the true one from
+# the scrapes the server holds of the last minute, so it may read dashes a little later.
+expect_within 45 "no longer scraped: --title's dashes" stale_command_dashes
+[ -n "${E2E_SCREENSHOTS:-}" ] && e2e_shot "$E2E_SCREENSHOTS/prometheus-stale-lookback.png"
+e2e_stop stale_zorvik
+# ---- end of the figures that are no longer current -----------------------------------------
 echo "prometheus: passed"

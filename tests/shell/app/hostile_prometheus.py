@@ -49,6 +49,11 @@ def answer(connection, case):
         time.sleep(30)
     elif case == "cut":  # part of the body, then the connection closes
         connection.sendall(HEAD + b'Content-Length: 1000\r\n\r\n{"status":"success",')
+    elif case == "refused":  # the server's own refusal, its reason long and full of controls
+        body = (b'{"status":"error","errorType":"execution","error":"bad\\n\\u001b[2J'
+                + b"x" * 5000 + b'"}')
+        connection.sendall(b"HTTP/1.1 422 Unprocessable Entity\r\nContent-Type: application/json"
+                           b"\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
 
 
 def serve(listener):
@@ -134,6 +139,8 @@ def main():
     cases = [
         ("announced", large), ("stream", large), ("trickle", silent), ("stall", silent),
         ("cut", silent), ("valid20mb", large),
+        # Cleaned of controls and cut to 200 bytes: a line, whatever the server wrote.
+        ("refused", "zorvik: Prometheus не смог выполнить запрос: bad??[2J" + "x" * 192 + "…\n"),
     ]
     failures = 0
     for case, line in cases:

@@ -85,6 +85,7 @@ class TinyServer final : public QObject {
     }
     quint16 port() const { return server_.serverPort(); }
     const QByteArray& request() const { return request_; }
+    void setReply(QByteArray reply) { reply_ = std::move(reply); }
 
   private:
     QTcpServer server_;
@@ -332,6 +333,111 @@ TEST(PrometheusSource, AReplyIsReadUpToItsLimitOnly) {
             ASSERT_TRUE(names);
             EXPECT_EQ(*names, std::vector<std::string>{"web1:9100"});
         }
+    }
+}
+
+// A reply of figures evaluated at EVALUATED whose machine was scraped at SCRAPED (the server's
+// seconds), with its memory and whatever else is given.
+QByteArray scrapedReply(double evaluated, double scraped, const QByteArray& more = {}) {
+    const QByteArray at = QByteArray::number(evaluated, 'f', 3);
+    return R"({"status":"success",)" + more +
+           R"("data":{"resultType":"vector","result":[
+        {"metric":{"zorvik_figure":"up"},"value":[)" +
+           at + R"(,"1"]},
+        {"metric":{"zorvik_figure":"scraped"},"value":[)" +
+           at + ",\"" + QByteArray::number(scraped, 'f', 3) + R"("]},
+        {"metric":{"zorvik_figure":"memTotal"},"value":[)" +
+           at + R"(,"1000"]},
+        {"metric":{"zorvik_figure":"memAvailable"},"value":[)" +
+           at + R"(,"250"]}]}})";
+}
+
+TEST(PrometheusSource, AsksOncePerScrapeIntervalAndGivesTheServerALimitBelowItsOwn) {
+    TinyServer server(http(200, scrapedReply(100, 95)));
+    PrometheusClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())), {});
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    PrometheusSource source(client, "web1:9100", [&now] { return now; });
+    int delivered = 0;
+    // One reading a second, as the store reads; whether it asked the server. A reading that
+    // asks is waited for as long as a busy machine needs; one that does not, briefly.
+    auto readAt = [&](std::chrono::milliseconds later, bool asks) {
+        now += later;
+        const int before = delivered;
+        source.read([&](MachineFigures f) {
+            EXPECT_TRUE(f.memory);
+            ++delivered;
+        });
+        return QTest::qWaitFor([&] { return delivered > before; }, asks ? 5000 : 300);
+    };
+    ASSERT_TRUE(readAt(0ms, true));
+    EXPECT_TRUE(server.request().contains("&timeout=2500ms"));
+    EXPECT_FALSE(readAt(500ms, false));  // within a second of the last question
+    server.setReply(http(200, scrapedReply(101, 100)));
+    ASSERT_TRUE(readAt(500ms, true));
+    EXPECT_EQ(source.scrapeInterval(), 5000ms);
+    // The next scrape is due at 105 s of the server's, four seconds on: asked then, not before.
+    for (int second = 1; second <= 4; ++second) EXPECT_FALSE(readAt(1s, false)) << second;
+    EXPECT_TRUE(readAt(1s, true));
+    EXPECT_EQ(server.request().count("POST /api/v1/query"), 3);
+
+    // The panel opens between two scrapes: its groups are asked for at once, and again before
+    // the next scrape only in another order; closed and opened again, at once too.
+    const auto groupsAsked = [&] { return server.request().count("namedprocess"); };
+    const auto before = groupsAsked();
+    source.askForGroups(SortMode::cpu);
+    EXPECT_TRUE(readAt(1s, true));
+    EXPECT_GT(groupsAsked(), before);
+    const auto first = groupsAsked();
+    source.askForGroups(SortMode::cpu);
+    EXPECT_FALSE(readAt(1s, false));
+    source.askForGroups(SortMode::memory);
+    EXPECT_TRUE(readAt(1s, true));
+    EXPECT_GT(groupsAsked(), first);
+    source.askForGroups(std::nullopt);
+    source.askForGroups(SortMode::memory);
+    EXPECT_TRUE(readAt(100ms, true));
+}
+
+TEST(PrometheusSource, FiguresOlderThanTheStalenessRuleAllowsReadAsStale) {
+    // No interval learnt: the server's default minute counts; scraped 200 s before.
+    TinyServer server(http(200, scrapedReply(1000, 800)));
+    PrometheusClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())), {});
+    PrometheusSource source(client, "web1:9100");
+    std::optional<MachineFigures> figures;
+    source.read([&](MachineFigures f) { figures = std::move(f); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return figures.has_value(); }, 5000));
+    EXPECT_FALSE(figures->memory || figures->cpu || figures->volume || figures->disk);
+    EXPECT_EQ(figures->problem, "Данные устарели");
+}
+
+TEST(PrometheusSource, TheServersRefusalsAndWarningsAreItsLine) {
+    struct Case {
+        QByteArray reply;
+        bool memory;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {http(422, R"({"status":"error","errorType":"execution","error":"too\nmany samples"})"),
+         false, "Prometheus не смог выполнить запрос: too?many samples"},
+        {http(400, R"({"status":"error","errorType":"bad_data","error":"parse error"})"), false,
+         "Prometheus отклонил запрос: parse error"},
+        {http(503, R"({"status":"error","errorType":"timeout","error":"query timed out"})"), false,
+         "Prometheus временно не выполняет запросы: query timed out"},
+        {http(200, scrapedReply(1000, 999, R"("warnings":["partial [31mresponse"],)")), true,
+         "Предупреждение Prometheus: partial ?[31mresponse"},
+    };
+    for (const Case& c : cases) {
+        TinyServer server(c.reply);
+        PrometheusClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())), {});
+        PrometheusSource source(client, "web1:9100");
+        std::optional<MachineFigures> figures;
+        source.read([&](MachineFigures f) { figures = std::move(f); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return figures.has_value(); }, 5000)) << c.problem;
+        EXPECT_EQ(figures->memory.has_value(), c.memory) << c.problem;
+        // The line says what the server said; only an answer ends the pauses.
+        EXPECT_EQ(figures->problem,
+                  c.memory ? "Нет данных в Prometheus: CPU, SSD, диск; " + c.problem : c.problem);
+        EXPECT_EQ(source.pause(), c.memory ? 0ms : 1000ms) << c.problem;
     }
 }
 
