@@ -26,6 +26,14 @@ def walk(node, depth=0):
         yield from walk(child, depth + 1)
 
 
+# Roles by their names as at-spi 2.46 gives them (2.56 calls a push button "button").
+NAMES = {pyatspi.ROLE_PUSH_BUTTON: 'push button'}
+
+
+def role_name(node):
+    return NAMES.get(node.getRole(), node.getRoleName())
+
+
 def showing(node):
     try:
         return node.getState().contains(pyatspi.STATE_SHOWING)
@@ -41,14 +49,14 @@ def main():
             if app is not None and app.name == sys.argv[2]:
                 for node in walk(app):
                     if node.name and (showing(node) or len(sys.argv) > 3):
-                        print(node.getRoleName(), node.name, sep='\t')
+                        print(role_name(node), node.name, sep='\t')
         return 0
     name, role = sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None
     same = (lambda text: re.fullmatch(name, text or '')) if sys.argv[1] == 'match' else (lambda text: text == name)
     for app in apps:
         for node in walk(app):
             try:
-                if not same(node.name) or (role and node.getRoleName() != role) or not showing(node):
+                if not same(node.name) or (role and role_name(node) != role) or not showing(node):
                     continue
                 e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 if e.width <= 0 or e.height <= 0:

@@ -23,7 +23,11 @@ build="$(cd "${1:?build directory}" && pwd)"
 id=example.zorvik.title
 shots="${ZORVIK_E2E_SHOTS:-}" # where to keep the panel's pictures (docs/ to refresh them)
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in plasmashell kwin_x11 kded5 Xvfb dbus-daemon gdbus xdotool xwininfo xprop import \
+# Plasma 6 (Debian 13) has kded6 where Plasma 5 (Debian 12) has kded5; its widget's plugin is in
+# Qt 6's QML path.
+kded=kded5 version=5
+command -v kded6 >/dev/null && kded=kded6 version=6
+for tool in plasmashell kwin_x11 "$kded" Xvfb dbus-daemon gdbus xdotool xwininfo xprop import \
   convert unshare cmake; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh e2e-plasma-widget)"
 done
@@ -34,18 +38,19 @@ atspi() { /usr/bin/python3 "$here/atspi.py" "$@"; }
 e2e_session 1280x800x24
 W=$E2E_DIR
 mkdir -p "$W/shots"
-export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=$version
 # No GPU here: Qt Quick draws in software. Qt's windows are in the accessibility tree.
 export QT_XCB_GL_INTEGRATION=none QT_QUICK_BACKEND=software QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 # Installed as the package installs it, into a prefix the session reads first.
 cmake --install "$build" --prefix "$W/prefix" >"$W/install.log"
 package="$W/prefix/share/plasma/plasmoids/$id"
-qml=$(find "$W/prefix" -path '*/qt5/qml' -type d | head -n 1)
+qml=$(find "$W/prefix" -path "*/qt$version/qml" -type d | head -n 1)
 for f in "$package/metadata.json" "$package/contents/ui/main.qml" "$qml/example/zorvik/qmldir"; do
   [ -f "$f" ] || fail "cmake --install put no $f"
 done
-export XDG_DATA_DIRS="$W/prefix/share:/usr/local/share:/usr/share" QML2_IMPORT_PATH="$qml"
+export XDG_DATA_DIRS="$W/prefix/share:/usr/local/share:/usr/share" QML2_IMPORT_PATH="$qml" \
+  QML_IMPORT_PATH="$qml"
 zorvik="$W/prefix/bin/zorvik"
 e2e_figures_fixture "$W/fixture" || fail "cannot make the figures' fixture"
 start_zorvik() { e2e_start zorvik "${E2E_FIGURES[@]}" "$zorvik"; }
@@ -82,7 +87,7 @@ click_at() { xdotool mousemove "$(($1 + $3 / 2))" "$(($2 + $4 / 2))" click "${5:
 started=$(date +%s%N)
 e2e_start a11ybus "$launcher" --launch-immediately
 e2e_start wm kwin_x11
-e2e_start kded kded5 # hosts the StatusNotifierWatcher in a Plasma session
+e2e_start kded "$kded" # hosts the StatusNotifierWatcher in a Plasma session
 e2e_start plasma plasmashell --no-respawn
 e2e_wait 60 panel_rect || fail "plasmashell came up with no panel"
 has_tray() { widgets | grep -q '^org.kde.plasma.systemtray '; }
