@@ -32,8 +32,8 @@ JOBS=${JOBS:-$(nproc)}
 SRC=/srv/zorvik
 GROUPS_NEEDED=(build build-plasma6 test run e2e-gnome e2e-gnome-wayland e2e-plasma
   e2e-plasma-widget e2e-xfce e2e-xfce-plugin e2e-cinnamon e2e-package)
-# (xfce-plugin is left out by default: with XFCE 4.20 and at-spi 2.56 the plugin's button is, in
-# about half the runs, missing from the accessibility tree for good; its other checks pass.)
+# (xfce-plugin is left out by default: with XFCE 4.20 and at-spi 2.56 the plugin's button was
+# missing from the accessibility tree 10 s after it showed in 3 runs of 8; its other checks pass.)
 read -ra E2E_NAMES <<<"${E2E:-gnome gnome-wayland plasma plasma-widget xfce cinnamon}"
 MOUNTS=(proc sys dev dev/pts dev/shm)
 
