@@ -7,16 +7,7 @@ import sys
 
 import pyatspi
 
-
-def walk(node, depth=0):
-    if node is None or depth > 30:
-        return
-    yield node
-    for i in range(node.childCount):
-        try:
-            yield from walk(node.getChildAtIndex(i), depth + 1)
-        except Exception:  # a node that went meanwhile
-            continue
+from tree import walk
 
 
 def main():
