@@ -261,8 +261,12 @@ ok "the switch off took the widget out of the panel (the rest kept) and Zorvik's
 xdotool windowclose "$(xdotool search --onlyvisible --name '^Настройки Zorvik$' | head -n 1)" 2>/dev/null || true
 e2e_wait 10 ours_are 0
 plasma "panels()[0].addWidget('$id');" >/dev/null
-e2e_wait 15 back || fail "the widget shows no title when added again"
+# (Added by the script, it goes where Plasma puts new widgets: its place read again.)
+e2e_wait 15 widget_rect >/dev/null || fail "the widget added again is not in the accessibility tree"
+sleep 1
 read -r ax ay aw ah <<<"$(widget_rect)"
+region="${aw}x${ah}+${ax}+${ay}"
+e2e_wait 15 back || { shot added-again; fail "the widget shows no title when added again (at $region)"; }
 menu_entry 3
 e2e_wait 10 bash -c "! kill -0 $E2E_PID_zorvik 2>/dev/null" || fail "the menu's third entry, «Выход», did not end Zorvik"
 ok "the right-click menu's third entry, «Выход», ended Zorvik"
