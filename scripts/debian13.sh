@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Zorvik on today's desktops: a Debian 13 ("trixie") root made with debootstrap from the Debian
 # archive, in which Zorvik is built with warnings as errors, its unit tests run, the end-to-end
-# tests of GNOME Shell 48 (X11 and Wayland), KDE Plasma 6.3 (its tray and our widget), XFCE 4.20
+# tests of GNOME Shell 48 (X11 and Wayland), KDE Plasma 6.3 (its tray, our widget on X11 and in
+# its Wayland session), XFCE 4.20
 # and Cinnamon 6.4 (our applet) run, and its Debian package is built, checked with lintian,
 # installed and started.
 #
@@ -17,7 +18,7 @@
 #   all        every step above, in that order
 # Environment: ROOT (default /srv/zorvik-trixie; kept between runs), MIRROR (default: the
 # machine's own Debian mirror), JOBS (default: the number of cores), E2E (the end-to-end tests,
-# default "gnome gnome-wayland plasma plasma-widget xfce cinnamon"), SHOTS (a
+# default "gnome gnome-wayland plasma plasma-widget plasma-widget-wayland xfce cinnamon"), SHOTS (a
 # directory for the e2e step's pictures).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -31,10 +32,11 @@ MIRROR=${MIRROR:-http://deb.debian.org/debian}
 JOBS=${JOBS:-$(nproc)}
 SRC=/srv/zorvik
 GROUPS_NEEDED=(build build-plasma6 test run e2e-gnome e2e-gnome-wayland e2e-plasma
-  e2e-plasma-widget e2e-xfce e2e-xfce-plugin e2e-cinnamon e2e-package)
+  e2e-plasma-widget trixie-e2e-plasma-widget-wayland e2e-xfce e2e-xfce-plugin e2e-cinnamon e2e-package)
 # (xfce-plugin is left out by default: with XFCE 4.20 and at-spi 2.56 the plugin's button was
 # missing from the accessibility tree 10 s after it showed in 3 runs of 8; its other checks pass.)
-read -ra E2E_NAMES <<<"${E2E:-gnome gnome-wayland plasma plasma-widget xfce cinnamon}"
+E2E_DEFAULT="gnome gnome-wayland plasma plasma-widget plasma-widget-wayland xfce cinnamon"
+read -ra E2E_NAMES <<<"${E2E:-$E2E_DEFAULT}"
 MOUNTS=(proc sys dev dev/pts dev/shm)
 
 [ "$(id -u)" = 0 ] || { echo "debian13.sh: run as root (debootstrap and chroot)" >&2; exit 2; }

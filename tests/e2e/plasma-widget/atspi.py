@@ -4,6 +4,8 @@
 # accessible named NAME (and of role ROLE), in any application; exit 1 when there is none.
 # `atspi.py match PATTERN [ROLE]` the same for a name that the regular expression matches.
 # `atspi.py names APP [all]` prints the roles and names of APP's showing (or all) accessibles.
+# `atspi.py press NAME [ROLE]` does the first action of that accessible, as a screen reader
+# does (in a Wayland session, where a window's accessibles have no place on the screen).
 import re
 import sys
 
@@ -58,6 +60,9 @@ def main():
             try:
                 if not same(node.name) or (role and role_name(node) != role) or not showing(node):
                     continue
+                if sys.argv[1] == 'press':
+                    node.queryAction().doAction(0)
+                    return 0
                 e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
                 if e.width <= 0 or e.height <= 0:
                     continue

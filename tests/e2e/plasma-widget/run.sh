@@ -56,22 +56,8 @@ e2e_figures_fixture "$W/fixture" || fail "cannot make the figures' fixture"
 start_zorvik() { e2e_start zorvik "${E2E_FIGURES[@]}" "$zorvik"; }
 answers="$HOME/.local/state/zorvik/answers"
 
-# Plasma's own script interface, for readbacks (what its panels hold, where).
-plasma() {
-  local reply
-  reply=$(gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
-    --method org.kde.PlasmaShell.evaluateScript "$1") || return 1
-  reply=${reply#"('"}; reply=${reply%"',)"}
-  echo "$reply"
-}
-# "TYPE X W" of each widget of the panels, in containment coordinates.
-widgets() {
-  plasma "panels().forEach(function (p) { p.widgets().forEach(function (w) {
-    var g = w.geometry || {x: -1, width: 0}; print(w.type + ' ' + Math.round(g.x) + ' ' + Math.round(g.width) + ';'); }); });" |
-    tr ';' '\n' | sed 's/^ *//; /^$/d'
-}
-ours_count() { plasma "var n = 0; panels().forEach(function (p) { n += p.widgets('$id').length; }); print(n);"; }
-ours_are() { [ "$(ours_count)" = "$1" ]; }
+# shellcheck source=plasma.sh
+. "$here/plasma.sh"
 # The panel's window "X Y W H": Plasma's dock at the bottom.
 panel_rect() {
   local wid
@@ -90,7 +76,6 @@ e2e_start wm kwin_x11
 e2e_start kded "$kded" # hosts the StatusNotifierWatcher in a Plasma session
 e2e_start plasma plasmashell --no-respawn
 e2e_wait 60 panel_rect || fail "plasmashell came up with no panel"
-has_tray() { widgets | grep -q '^org.kde.plasma.systemtray '; }
 e2e_wait 20 has_tray ||
   fail "Plasma's panel holds no system tray"
 read -r px py pw ph <<<"$(panel_rect)"
