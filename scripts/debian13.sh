@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Zorvik on today's desktops: a Debian 13 ("trixie") root made with debootstrap from the Debian
 # archive, in which Zorvik is built with warnings as errors, its unit tests run, the end-to-end
-# tests of GNOME Shell 48 (X11 and Wayland), KDE Plasma 6, XFCE 4.20 and GNOME Keyring (a server's password kept there) run unchanged, and its
-# Debian package is built, checked with lintian, installed and started.
+# tests of GNOME Shell 48 (X11 and Wayland), KDE Plasma 6.3 (its tray, our widget on X11 and in
+# its Wayland session), XFCE 4.20, Cinnamon 6.4 (our applet) and GNOME Keyring (a server's
+# password kept there) run, and its Debian package is built, checked with lintian,
+# installed and started.
 #
 # Usage: scripts/debian13.sh [STEP...]      (as root; default: all)
 #   bootstrap  debootstrap --variant=minbase trixie into $ROOT, unless a finished root is there
@@ -11,12 +13,14 @@
 #   packages   the project's package groups installed there by the project's scripts/deps.sh
 #   build      cmake -DZORVIK_WERROR=ON (no benchmarks) and ninja, in $ROOT/srv/zorvik/build
 #   unit       the unit and offscreen tests (ctest)
-#   e2e        tests/e2e/run.sh build gnome gnome-wayland plasma xfce keyring
+#   e2e        tests/e2e/run.sh build with the tests named in $E2E
 #   package    tests/e2e/package/run.sh, then `apt install ./zorvik_*.deb` in the root and checks
 #   all        every step above, in that order
 # Environment: ROOT (default /srv/zorvik-trixie; kept between runs), MIRROR (default: the
-# machine's own Debian mirror), JOBS (default: the number of cores), SHOTS (a directory for
-# GNOME Shell 48's pictures from the e2e step).
+# machine's own Debian mirror), JOBS (default: the number of cores), E2E (the end-to-end tests,
+# default "gnome gnome-wayland plasma plasma-widget plasma-widget-wayland xfce cinnamon keyring"),
+# SHOTS (a
+# directory for the e2e step's pictures).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/.." && pwd)"
@@ -28,8 +32,13 @@ MIRROR=${MIRROR:-$(awk '/^URIs:/ && $2 !~ /security/ { print $2; exit }' \
 MIRROR=${MIRROR:-http://deb.debian.org/debian}
 JOBS=${JOBS:-$(nproc)}
 SRC=/srv/zorvik
-GROUPS_NEEDED=(build test run e2e-gnome e2e-gnome-wayland e2e-plasma e2e-xfce e2e-keyring e2e-package)
-E2E_NAMES=(gnome gnome-wayland plasma xfce keyring)
+GROUPS_NEEDED=(build build-plasma6 test run e2e-gnome e2e-gnome-wayland e2e-plasma
+  e2e-plasma-widget trixie-e2e-plasma-widget-wayland e2e-xfce e2e-xfce-plugin e2e-cinnamon
+  e2e-keyring e2e-package)
+# (xfce-plugin is left out by default: with XFCE 4.20 and at-spi 2.56 the plugin's button was
+# missing from the accessibility tree 10 s after it showed in 3 runs of 8; its other checks pass.)
+E2E_DEFAULT="gnome gnome-wayland plasma plasma-widget plasma-widget-wayland xfce cinnamon keyring"
+read -ra E2E_NAMES <<<"${E2E:-$E2E_DEFAULT}"
 MOUNTS=(proc sys dev dev/pts dev/shm)
 
 [ "$(id -u)" = 0 ] || { echo "debian13.sh: run as root (debootstrap and chroot)" >&2; exit 2; }
@@ -43,7 +52,7 @@ in_root() {
 
 unmount_all() {
   local m
-  { findmnt -rn -o TARGET | grep "^$ROOT/" || true; } | sort -r | while read -r m; do
+  { findmnt -rn -o TARGET | grep -e "^$ROOT/" -e "^$ROOT\$" || true; } | sort -r | while read -r m; do
     umount "$m" 2>/dev/null || umount -l "$m"
   done
 }
@@ -69,6 +78,9 @@ step_bootstrap() {
 step_mount() {
   local m
   trap unmount_all EXIT
+  # The root a mount of its own, so that a test's private mount namespace (unshare
+  # --propagation private) can make the root's tree private, as on a machine.
+  mountpoint -q "$ROOT" || { mount --bind "$ROOT" "$ROOT" && mount --make-private "$ROOT"; }
   for m in "${MOUNTS[@]}"; do
     mkdir -p "$ROOT/$m"
     mountpoint -q "$ROOT/$m" || mount --bind "/$m" "$ROOT/$m"

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Runs every end-to-end test against the real desktop hosts, one after another (each starts its
 # own display, buses and host). Usage: tests/e2e/run.sh BUILD_DIR [NAME...]
+# Without names: every test of this release. A test whose folder holds a file "release" is for
+# the Debian release named there (its host is not in another one: Plasma 6's Wayland session in
+# Debian 13, say); named, any test runs.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build directory}" && pwd)"
 shift
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
-  for t in "$here"/*/run.sh; do [ -e "$t" ] && names+=("$(basename "$(dirname "$t")")"); done
+  codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  for t in "$here"/*/run.sh; do
+    [ -e "$t" ] || continue
+    d=$(dirname "$t")
+    [ ! -f "$d/release" ] || [ "$(cat "$d/release")" = "$codename" ] || continue
+    names+=("$(basename "$d")")
+  done
 fi
 failed=()
 for n in "${names[@]}"; do

@@ -19,13 +19,15 @@ build="$(cd "${1:?build directory}" && pwd)"
 . "$here/../widgets.sh"
 uuid=zorvik@example.zorvik
 shots="${ZORVIK_E2E_SHOTS:-}"   # where to keep the panel's pictures (docs/ to refresh them)
-watcher=/usr/libexec/xapps/sn-watcher/xapp-sn-watcher
+# Where the watcher is differs between releases (Debian 13: /usr/lib/<multiarch>/xapps/): the
+# place its own autostart entry starts it from.
+watcher=$(sed -n 's/^Exec=//p' /etc/xdg/autostart/xapp-sn-watcher.desktop 2>/dev/null | head -n 1)
 launcher=/usr/libexec/at-spi-bus-launcher
 for tool in cinnamon Xvfb dbus-daemon gdbus gsettings xdotool xwininfo xprop import convert \
   unshare cmake; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh e2e-cinnamon)"
 done
-[ -x "$watcher" ] || fail "xapp-sn-watcher is missing"
+[ -n "$watcher" ] && [ -x "$watcher" ] || fail "xapp-sn-watcher is missing"
 [ -x "$launcher" ] || fail "at-spi2-core is missing"
 /usr/bin/python3 -c 'import pyatspi' || fail "python3-pyatspi is missing"
 
@@ -84,9 +86,16 @@ actor_centre() {
     return Math.round(x + w / 2) + ' ' + Math.round(y + h / 2); })()") || return 1
   [ -n "$at" ] && echo "$at"
 }
+# (Clicked once it has stopped moving: Cinnamon 6 slides its menus open, and a click on an entry
+# still on its way is lost.)
 click_actor() {
-  local at
-  at=$(actor_centre "$1") || return 1
+  local at before="" i
+  for ((i = 0; i < 20; i++)); do
+    at=$(actor_centre "$1") || return 1
+    [ "$at" = "$before" ] && break
+    before=$at
+    sleep 0.15
+  done
   # shellcheck disable=SC2086
   xdotool mousemove $at click 1
 }
@@ -216,7 +225,7 @@ ok "the title is back after Zorvik's restart"
 xdotool mousemove $((ax + aw / 2)) $((ay + ah / 2)) click 3
 e2e_wait 5 actor_centre 'Настройки…' || fail "no «Настройки…» in the menu"
 click_actor 'Настройки…'
-e2e_wait 10 xdotool search --onlyvisible --name '^Настройки Zorvik$' || fail "no settings window"
+e2e_wait 10 xdotool search --onlyvisible --name '^Настройки Zorvik$' || { shot settings-missing; fail "no settings window"; }
 sleep 1
 # Where the switch is, as a screen reader reads it; then a real click on it.
 switch_at=$(/usr/bin/python3 - <<'PY'

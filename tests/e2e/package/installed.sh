@@ -57,7 +57,11 @@ grep -q '^function main(' "$applet/applet.js" || fail "the applet has no main() 
 note "Cinnamon applet files: $(ls "$applet" | tr '\n' ' ')"
 
 plasmoid=/usr/share/plasma/plasmoids/example.zorvik.title
-plugin=$(qtpaths -qt5 --query QT_INSTALL_QML 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt5/qml)/example/zorvik
+# For Plasma 5 or 6, as the build made it: its plugin in that Qt's QML path.
+plasma=$(sed -n 's/.*"X-Zorvik-Plasma": "\([0-9]\)".*/\1/p' "$plasmoid/metadata.json" 2>/dev/null)
+[ -n "$plasma" ] || fail "the Plasma widget's metadata names no Plasma"
+plugin=$(qtpaths -qt"$plasma" --query QT_INSTALL_QML 2>/dev/null ||
+  echo /usr/lib/x86_64-linux-gnu/qt"$plasma"/qml)/example/zorvik
 for f in "$plasmoid/metadata.json" "$plasmoid/contents/ui/main.qml" "$plugin/qmldir"; do
   [ -f "$f" ] || fail "no $f"
 done

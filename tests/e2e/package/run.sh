@@ -85,13 +85,18 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 dpkg=(dpkg --root="$root" --log="$work/dpkg.log" --force-depends --force-script-chrootless)
 "${dpkg[@]}" --install "$deb" >/dev/null 2>"$work/dpkg.err"  # its dependencies are the host's
+# The Plasma widget is the one the build made (for Plasma 5 or 6), its plugin in that Qt's QML path.
+plasma=$(sed -n 's/.*"X-Zorvik-Plasma": "\([0-9]\)".*/\1/p' \
+  "$build/presenters/plasma/example.zorvik.title/metadata.json" 2>/dev/null)
+[ -n "$plasma" ] || fail "the build made no Plasma widget"
+qml=$(sed -n "s/^ZORVIK_QT${plasma}_QML_DIR:STRING=//p" "$build/CMakeCache.txt")
 for f in usr/bin/zorvik usr/share/applications/zorvik.desktop \
   usr/share/icons/hicolor/scalable/apps/zorvik.svg usr/share/icons/hicolor/256x256/apps/zorvik.png \
   usr/share/man/man1/zorvik.1.gz usr/share/doc/zorvik/copyright usr/share/doc/zorvik/changelog.gz \
   usr/libexec/zorvik-kill-helper usr/share/polkit-1/actions/example.zorvik.kill-process.policy \
   usr/share/cinnamon/applets/zorvik@example.zorvik/{metadata.json,applet.js,stylesheet.css} \
   usr/share/plasma/plasmoids/example.zorvik.title/{metadata.json,contents/ui/main.qml,contents/ui/Title.qml} \
-  usr/lib/x86_64-linux-gnu/qt5/qml/example/zorvik/{qmldir,libzorvikplasmoidplugin.so}; do
+  "usr/$qml"/example/zorvik/{qmldir,libzorvikplasmoidplugin.so}; do
   [ -f "$root/$f" ] || fail "not installed: /$f"
 done
 grep -q "MIT License" "$root/usr/share/doc/zorvik/copyright" || fail "the copyright file is not the licence"

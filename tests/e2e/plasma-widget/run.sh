@@ -23,7 +23,11 @@ build="$(cd "${1:?build directory}" && pwd)"
 id=example.zorvik.title
 shots="${ZORVIK_E2E_SHOTS:-}" # where to keep the panel's pictures (docs/ to refresh them)
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in plasmashell kwin_x11 kded5 Xvfb dbus-daemon gdbus xdotool xwininfo xprop import \
+# Plasma 6 (Debian 13) has kded6 where Plasma 5 (Debian 12) has kded5; its widget's plugin is in
+# Qt 6's QML path.
+kded=kded5 version=5
+command -v kded6 >/dev/null && kded=kded6 version=6
+for tool in plasmashell kwin_x11 "$kded" Xvfb dbus-daemon gdbus xdotool xwininfo xprop import \
   convert unshare cmake; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh e2e-plasma-widget)"
 done
@@ -34,39 +38,26 @@ atspi() { /usr/bin/python3 "$here/atspi.py" "$@"; }
 e2e_session 1280x800x24
 W=$E2E_DIR
 mkdir -p "$W/shots"
-export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
+export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=$version
 # No GPU here: Qt Quick draws in software. Qt's windows are in the accessibility tree.
 export QT_XCB_GL_INTEGRATION=none QT_QUICK_BACKEND=software QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 # Installed as the package installs it, into a prefix the session reads first.
 cmake --install "$build" --prefix "$W/prefix" >"$W/install.log"
 package="$W/prefix/share/plasma/plasmoids/$id"
-qml=$(find "$W/prefix" -path '*/qt5/qml' -type d | head -n 1)
+qml=$(find "$W/prefix" -path "*/qt$version/qml" -type d | head -n 1)
 for f in "$package/metadata.json" "$package/contents/ui/main.qml" "$qml/example/zorvik/qmldir"; do
   [ -f "$f" ] || fail "cmake --install put no $f"
 done
-export XDG_DATA_DIRS="$W/prefix/share:/usr/local/share:/usr/share" QML2_IMPORT_PATH="$qml"
+export XDG_DATA_DIRS="$W/prefix/share:/usr/local/share:/usr/share" QML2_IMPORT_PATH="$qml" \
+  QML_IMPORT_PATH="$qml"
 zorvik="$W/prefix/bin/zorvik"
 e2e_figures_fixture "$W/fixture" || fail "cannot make the figures' fixture"
 start_zorvik() { e2e_start zorvik "${E2E_FIGURES[@]}" "$zorvik"; }
 answers="$HOME/.local/state/zorvik/answers"
 
-# Plasma's own script interface, for readbacks (what its panels hold, where).
-plasma() {
-  local reply
-  reply=$(gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
-    --method org.kde.PlasmaShell.evaluateScript "$1") || return 1
-  reply=${reply#"('"}; reply=${reply%"',)"}
-  echo "$reply"
-}
-# "TYPE X W" of each widget of the panels, in containment coordinates.
-widgets() {
-  plasma "panels().forEach(function (p) { p.widgets().forEach(function (w) {
-    var g = w.geometry || {x: -1, width: 0}; print(w.type + ' ' + Math.round(g.x) + ' ' + Math.round(g.width) + ';'); }); });" |
-    tr ';' '\n' | sed 's/^ *//; /^$/d'
-}
-ours_count() { plasma "var n = 0; panels().forEach(function (p) { n += p.widgets('$id').length; }); print(n);"; }
-ours_are() { [ "$(ours_count)" = "$1" ]; }
+# shellcheck source=plasma.sh
+. "$here/plasma.sh"
 # The panel's window "X Y W H": Plasma's dock at the bottom.
 panel_rect() {
   local wid
@@ -82,10 +73,9 @@ click_at() { xdotool mousemove "$(($1 + $3 / 2))" "$(($2 + $4 / 2))" click "${5:
 started=$(date +%s%N)
 e2e_start a11ybus "$launcher" --launch-immediately
 e2e_start wm kwin_x11
-e2e_start kded kded5 # hosts the StatusNotifierWatcher in a Plasma session
+e2e_start kded "$kded" # hosts the StatusNotifierWatcher in a Plasma session
 e2e_start plasma plasmashell --no-respawn
 e2e_wait 60 panel_rect || fail "plasmashell came up with no panel"
-has_tray() { widgets | grep -q '^org.kde.plasma.systemtray '; }
 e2e_wait 20 has_tray ||
   fail "Plasma's panel holds no system tray"
 read -r px py pw ph <<<"$(panel_rect)"
@@ -256,8 +246,12 @@ ok "the switch off took the widget out of the panel (the rest kept) and Zorvik's
 xdotool windowclose "$(xdotool search --onlyvisible --name '^Настройки Zorvik$' | head -n 1)" 2>/dev/null || true
 e2e_wait 10 ours_are 0
 plasma "panels()[0].addWidget('$id');" >/dev/null
-e2e_wait 15 back || fail "the widget shows no title when added again"
+# (Added by the script, it goes where Plasma puts new widgets: its place read again.)
+e2e_wait 15 widget_rect >/dev/null || fail "the widget added again is not in the accessibility tree"
+sleep 1
 read -r ax ay aw ah <<<"$(widget_rect)"
+region="${aw}x${ah}+${ax}+${ay}"
+e2e_wait 15 back || { shot added-again; fail "the widget shows no title when added again (at $region)"; }
 menu_entry 3
 e2e_wait 10 bash -c "! kill -0 $E2E_PID_zorvik 2>/dev/null" || fail "the menu's third entry, «Выход», did not end Zorvik"
 ok "the right-click menu's third entry, «Выход», ended Zorvik"

@@ -240,14 +240,29 @@ xfce4-panel --add=zorvik
 expect_within 10 "the plugin added again" ours_in_panel
 rm -f "${XFCE_PLUGIN_COPIES[0]}/libzorvik.so" "${XFCE_PLUGIN_COPIES[1]}/zorvik.desktop"
 [ ! -e "$modules/libzorvik.so" ] && [ ! -e "$entries/zorvik.desktop" ] || e2e_fail "the plugin's files are still there"
-before=$(visible_windows)
+# The windows the window manager shows (a box is one of them), the panel (a dock) left out: the
+# panel's own inner windows are new ones after its restart.
+wm_windows() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST | grep -oE '0x[0-9a-f]+'); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DOCK || echo "$((id))"
+  done | sort
+}
+before=$(wm_windows)
 xfce4-panel --restart
+# XFCE 4.18 drops a plugin it cannot load by itself; 4.20 asks first, in a box of its own, and
+# loads the rest of the panel once answered: its «Remove» takes the plugin out.
+panel_version=$(xfce4-panel --version | grep -oE '[0-9]+\.[0-9]+' | head -n 1)
+if [ "$(printf '%s\n' "$panel_version" 4.20 | sort -V | head -n 1)" = 4.20 ]; then
+  asked() { /usr/bin/python3 "$here/load-failure.py" >/dev/null 2>&1; }
+  expect_within 15 "files gone: XFCE $panel_version asks about the plugin it cannot load" asked
+  e2e_note "its question: $(/usr/bin/python3 "$here/load-failure.py" | head -c 200)"
+  /usr/bin/python3 "$here/load-failure.py" remove >/dev/null
+fi
 expect_within 15 "files gone: the panel back, the plugin out of its settings" plugin_gone
 sleep 2
-for id in $(comm -13 <(echo "$before") <(visible_windows)); do
+for id in $(comm -13 <(echo "$before") <(wm_windows)); do
   read -r w h x y _ <<<"$(rect "$id")"
-  # The panel's own window (now vertical) is no box.
-  [ "$w" -le 30 ] && [ "$h" -ge 700 ] && continue
   e2e_fail "a window ${w}x${h}+$x+$y ($(xdotool getwindowname "$id" 2>/dev/null)) appeared when the plugin's files were gone"
 done
 echo "xfce-plugin: passed"

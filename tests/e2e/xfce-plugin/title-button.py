@@ -8,18 +8,9 @@ import sys
 
 import pyatspi
 
+from tree import walk
+
 TITLE = re.compile(r"^CPU \S+ +GPU \S+ +ОЗУ \S+ +SSD \S+$")
-
-
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
-    yield node
-    for i in range(node.childCount):
-        try:
-            yield from walk(node.getChildAtIndex(i), depth + 1)
-        except Exception:  # a node that went meanwhile
-            continue
 
 
 def main():

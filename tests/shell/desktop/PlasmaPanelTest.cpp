@@ -75,6 +75,8 @@ TEST(PlasmaWidgets, ReadsTheCountItPrintedAndNothingElse) {
 TEST(PlasmaWidgets, OnlyAWidgetForTheSessionsPlasmaCounts) {
     const QByteArray ours =
         R"({"KPlugin": {"Id": "example.zorvik.title"}, "X-Zorvik-Plasma": "5"})";
+    const QByteArray ours6 =
+        R"({"KPlugin": {"Id": "example.zorvik.title"}, "X-Zorvik-Plasma": "6"})";
     const struct {
         QByteArray metadata;
         const char* session;
@@ -82,6 +84,8 @@ TEST(PlasmaWidgets, OnlyAWidgetForTheSessionsPlasmaCounts) {
     } cases[] = {
         {ours, "5", true},
         {ours, "6", false},  // Plasma 6 with the widget for Plasma 5: it would show an error
+        {ours6, "6", true},
+        {ours6, "5", false},  // and the other way round
         {ours, "", false},
         {R"({"KPlugin": {"Id": "example.zorvik.title"}})", "5", false},
         {R"({"X-Zorvik-Plasma": 5})", "5", false},
