@@ -19,8 +19,7 @@
 # Environment: ROOT (default /srv/zorvik-trixie; kept between runs), MIRROR (default: the
 # machine's own Debian mirror), JOBS (default: the number of cores), E2E (the end-to-end tests,
 # default "gnome gnome-wayland plasma plasma-widget plasma-widget-wayland xfce cinnamon keyring"),
-# SHOTS (a
-# directory for the e2e step's pictures).
+# SHOTS (a directory for the e2e step's pictures).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/.." && pwd)"
