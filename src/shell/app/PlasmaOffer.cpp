@@ -7,10 +7,17 @@ bool plasmaOffer(const PlasmaWidgetStatus& status, RememberedAnswers::Answer ans
            !status.inPanel && answer == RememberedAnswers::Answer::none;
 }
 
+bool plasmaStarting(const PlasmaWidgetStatus& status) {
+    return status.session && (!status.plasma || (status.installed && !status.readable));
+}
+
 std::optional<PanelWidgetOffer::Question> PlasmaOffer::question(RememberedAnswers::Answer answer) {
+    starting_ = false;
     // Plasma is asked only when nothing else rules the offer out.
     if (answer != RememberedAnswers::Answer::none) return std::nullopt;
-    if (!plasmaOffer(widgets_.status(), answer)) return std::nullopt;
+    const PlasmaWidgetStatus status = widgets_.status();
+    starting_ = plasmaStarting(status);
+    if (!plasmaOffer(status, answer)) return std::nullopt;
     return Question{QStringLiteral("Показывать загрузку на панели?"),
                     QStringLiteral("Zorvik покажет CPU, GPU, ОЗУ и SSD прямо на панели Plasma.")};
 }

@@ -8,6 +8,9 @@ namespace zorvik {
 // Whether to offer the title in Plasma's panel: in a Plasma session whose plasmashell runs,
 // with our widget installed and in no panel (Plasma told so), and no answer given before.
 bool plasmaOffer(const PlasmaWidgetStatus& status, RememberedAnswers::Answer answer);
+// Whether a Plasma session's shell is still starting: not on the bus yet, or not yet telling
+// what its panels hold although our widget is installed.
+bool plasmaStarting(const PlasmaWidgetStatus& status);
 
 // The offer for Plasma: «Включить» adds our widget to the panel beside the tray.
 class PlasmaOffer final : public PanelWidgetOffer {
@@ -16,9 +19,11 @@ class PlasmaOffer final : public PanelWidgetOffer {
     const char* desktop() const override { return "plasma"; }
     std::optional<Question> question(RememberedAnswers::Answer answer) override;
     QString accept() override;
+    bool notReadyYet() const override { return starting_; }
 
   private:
     PlasmaWidgets& widgets_;
+    bool starting_ = false;
 };
 
 }  // namespace zorvik

@@ -50,6 +50,13 @@ TopBarOffer::TopBarOffer(GnomeShellExtension& extension, RememberedAnswers& answ
             if (openSettings_) openSettings_();
         }
     });
+    // No notification server yet, or it refused: nothing was asked.
+    connect(&notification_, &DesktopNotification::failed, this, [this] {
+        if (!asking_) return;
+        asking_ = false;
+        askedOther_ = nullptr;
+        askAgainLater();
+    });
     connect(&notification_, &DesktopNotification::closed, this,
             [this](DesktopNotification::Closed reason) {
                 if (asking_ && reason == DesktopNotification::Closed::dismissed)
@@ -63,17 +70,23 @@ void TopBarOffer::start() {
 }
 
 void TopBarOffer::offerIfWanted() {
+    delay_.stop();  // asked now: not again by the timer
     if (asking_ || (presenterConnected_ && presenterConnected_())) return;
     const auto kind = topBarOffer(extension_.status(), answers_.answer(desktop));
     if (kind == TopBarOfferKind::none) {
+        bool notReady = false;
         for (PanelWidgetOffer* other : others_) {
             const auto question = other->question(answers_.answer(other->desktop()));
-            if (!question) continue;
+            if (!question) {
+                notReady = notReady || other->notReadyYet();
+                continue;
+            }
             asking_ = true;
             askedOther_ = other;
             notification_.show(question->summary, question->body, offerActions());
             return;
         }
+        if (notReady) askAgainLater();
         return;
     }
     asking_ = true;
@@ -84,6 +97,12 @@ void TopBarOffer::offerIfWanted() {
         body += QStringLiteral(" Загрузка появится там после следующего входа в систему.");
     notification_.show(QStringLiteral("Показывать загрузку в верхней панели?"), body,
                        offerActions());
+}
+
+void TopBarOffer::askAgainLater() {
+    if (retriesLeft_ <= 0) return;
+    --retriesLeft_;
+    delay_.start(retryMs);
 }
 
 void TopBarOffer::answered(RememberedAnswers::Answer answer) {

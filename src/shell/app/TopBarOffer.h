@@ -33,17 +33,24 @@ class PanelWidgetOffer {
     virtual std::optional<Question> question(RememberedAnswers::Answer answer) = 0;
     // Puts the widget into the panel; what to tell the person then (empty: nothing to add).
     virtual QString accept() = 0;
+    // Whether the last question() could not tell yet: this desktop's shell is still starting
+    // (it does not answer, or cannot say what its panels hold), as at login.
+    virtual bool notReadyYet() const { return false; }
 };
 
 // Asks once, a moment after start, through a desktop notification, whether the title should
 // go into the top bar; «Включить» turns the extension on, «Не сейчас» (or dismissing the
 // notification) is remembered and never asked again. A click on the notification itself (from
-// the desktop's list of notifications, say) opens the settings, whose switch stays.
+// the desktop's list of notifications, say) opens the settings, whose switch stays. A desktop
+// still starting (its notification server not there yet, its panel not readable yet) is asked
+// again a few seconds later, for about a minute.
 class TopBarOffer final : public QObject {
     Q_OBJECT
   public:
     static constexpr const char* desktop = "gnome";
     static constexpr int delayMs = 3000;
+    static constexpr int retryMs = 3000;
+    static constexpr int retries = 20;
 
     // `presenterConnected`: whether a widget of ours already shows the title.
     TopBarOffer(GnomeShellExtension& extension, RememberedAnswers& answers,
@@ -54,9 +61,12 @@ class TopBarOffer final : public QObject {
     void start();
     // The check that start() runs after its delay.
     void offerIfWanted();
+    // Whether the check runs again by itself (the desktop was not ready for it).
+    bool willAskAgain() const { return delay_.isActive(); }
 
   private:
     void answered(RememberedAnswers::Answer answer);
+    void askAgainLater();
 
     GnomeShellExtension& extension_;
     RememberedAnswers& answers_;
@@ -65,6 +75,7 @@ class TopBarOffer final : public QObject {
     std::function<void()> openSettings_;
     QTimer delay_;
     bool asking_ = false;
+    int retriesLeft_ = retries;
     std::vector<PanelWidgetOffer*> others_;
     // The desktop asked about, when not GNOME.
     PanelWidgetOffer* askedOther_ = nullptr;

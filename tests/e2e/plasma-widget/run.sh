@@ -89,7 +89,11 @@ shot before
 start_zorvik
 e2e_wait 20 gdbus call --session --dest example.zorvik.Zorvik --object-path /example/zorvik/Zorvik \
   --method example.zorvik.Zorvik1.GetTitle || fail "Zorvik's interface did not appear"
-e2e_wait 20 atspi find 'Включить' || { shot offer-missing; fail "no «Включить» on screen within 20 s of Zorvik's start"; }
+e2e_wait 20 atspi find 'Включить' || {
+  shot offer-missing
+  note "plasmashell's accessible names: $(atspi names plasmashell | head -n 30 | tr '\n' '|')"
+  fail "no «Включить» on screen within 20 s of Zorvik's start"
+}
 atspi find 'Показывать загрузку на панели?' >/dev/null ||
   note "the notification's summary is not in the accessibility tree: $(atspi names plasmashell | head -n 20 | tr '\n' '|')"
 sleep 0.5

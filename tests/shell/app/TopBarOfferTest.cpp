@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
@@ -60,10 +61,11 @@ class FakeShell final : public QObject {
 };
 
 // org.freedesktop.Notifications: keeps what it was asked to show.
-class FakeNotifications final : public QObject {
+class FakeNotifications final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
   public:
+    std::atomic<bool> refuse = false;  // answers as a bus with no server on it would
     struct Shown {
         uint id;
         QString summary, body;
@@ -79,6 +81,10 @@ class FakeNotifications final : public QObject {
     uint Notify(const QString&, uint replaces, const QString&, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap&,
                 int expireTimeout) {
+        if (refuse) {
+            sendErrorReply(QDBusError::ServiceUnknown, QStringLiteral("not started yet"));
+            return 0;
+        }
         QMutexLocker lock(&mutex_);
         const uint id = replaces ? replaces : uint(shown_.size() + 1);
         shown_.append({id, summary, body, actions, expireTimeout});
@@ -266,15 +272,45 @@ class OtherDesktop final : public PanelWidgetOffer {
   public:
     const char* desktop() const override { return "cinnamon"; }
     std::optional<Question> question(Answer answer) override {
-        if (answer != Answer::none) return std::nullopt;
+        if (answer != Answer::none || starting) return std::nullopt;
         return Question{QStringLiteral("Показывать загрузку на панели?"), QStringLiteral("…")};
     }
     QString accept() override {
         ++accepted;
         return QStringLiteral("done");
     }
+    bool notReadyYet() const override { return starting; }
     int accepted = 0;
+    bool starting = false;  // its shell does not answer yet
 };
+
+// At login the desktop may still be starting when the offer's moment comes: its panel not
+// answering, or no notification server yet. Nothing is asked then, and the offer comes back.
+TEST_F(TopBarOfferTest, ADesktopStillStartingIsAskedOnceItIsReady) {
+    OtherDesktop other;
+    shell_.state = -1;
+    other.starting = true;
+    auto first = offer(&other);
+    QTest::qWait(200);
+    EXPECT_TRUE(notifications_.shown().isEmpty());
+    EXPECT_TRUE(first->willAskAgain());
+    other.starting = false;
+    first->offerIfWanted();
+    ASSERT_TRUE(shownCount(1));
+    EXPECT_FALSE(first->willAskAgain());
+
+    // No notification server on the bus yet: the question is lost, and asked again.
+    ASSERT_TRUE(answers_->remember("cinnamon", Answer::none));
+    notifications_.refuse = true;
+    auto second = offer(&other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->willAskAgain(); }, waitMs));
+    EXPECT_EQ(notifications_.shown().size(), 1);
+    notifications_.refuse = false;
+    second->offerIfWanted();
+    ASSERT_TRUE(shownCount(2));
+    EXPECT_EQ(notifications_.shown().back().summary,
+              QStringLiteral("Показывать загрузку на панели?"));
+}
 
 TEST_F(TopBarOfferTest, WithoutGnomeAnotherDesktopIsAskedAndAnsweredUnderItsOwnName) {
     OtherDesktop other;

@@ -188,5 +188,32 @@ TEST(PlasmaOffer, OffersOnlyAnInstalledWidgetOutOfThePanelsInAPlasmaSessionNever
     }
 }
 
+// A Plasma session whose shell is not on the bus yet, or cannot yet say what its panels hold,
+// is still starting; outside Plasma, without our widget, or with its panels read, it is not.
+TEST(PlasmaOffer, AShellNotAnsweringYetIsStarting) {
+    const auto status = [](bool session, bool plasma, bool installed, bool readable) {
+        PlasmaWidgetStatus s;
+        s.session = session;
+        s.plasma = plasma;
+        s.installed = installed;
+        s.readable = readable;
+        return s;
+    };
+    const struct {
+        PlasmaWidgetStatus status;
+        bool starting;
+    } cases[] = {
+        {status(false, false, false, false), false},  // not a Plasma session
+        {status(true, false, false, false), true},    // plasmashell not on the bus yet
+        {status(true, true, true, false), true},      // its scripts do not answer yet
+        {status(true, true, false, false), false},    // our widget is not installed
+        {status(true, true, true, true), false},      // read: a question, or none
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plasmaStarting(c.status), c.starting)
+            << c.status.session << c.status.plasma << c.status.installed << c.status.readable;
+    }
+}
+
 }  // namespace
 }  // namespace zorvik
