@@ -84,6 +84,15 @@ e2e_note "the XFCE panel: ${bw}x${bh}+$bx+$by"
 PANEL_AREA=${bw}x${bh}+$bx+$by
 
 ours_in_panel() { xfconf-query -c xfce4-panel -p /plugins -l -v | grep -qE '^/plugins/plugin-[0-9]+ +zorvik$'; }
+# Our module mapped into a panel of this session (one with this session's runtime folder).
+module_loaded() {
+  local pid
+  for pid in $(pgrep -x xfce4-panel); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" &&
+      grep -q '/libzorvik\.so$' "/proc/$pid/maps" 2>/dev/null && return 0
+  done
+  return 1
+}
 ours_in_panel && e2e_fail "the plugin is in the panel before anyone agreed"
 
 # ---- The offer: asked once, «Включить» adds the plugin ----
@@ -140,9 +149,13 @@ if [ -n "${E2E_SCREENSHOTS:-}" ]; then
   convert "$E2E_DIR/title.png" -crop "$((tw + 40))x${bh}+$((tx - 20))+$by" +repage "$E2E_SCREENSHOTS/xfce-plugin.png"
 fi
 
-# ---- What a screen reader finds: a focusable push button named with the title ----
+# ---- What a screen reader finds: a focusable push button named with the title, in the
+# panel's own tree (the plugin runs in the panel's process, no embedding across processes) ----
+module_loaded || e2e_fail "the plugin is not loaded into the panel's own process"
 e2e_wait 10 /usr/bin/python3 "$here/title-button.py" || /usr/bin/python3 "$here/title-button.py" || exit 1
-e2e_note "$(/usr/bin/python3 "$here/title-button.py")"
+found=$(/usr/bin/python3 "$here/title-button.py")
+e2e_note "$found"
+[[ "$found" == "xfce4-panel: "* ]] || e2e_fail "the title's button is not in the panel's own tree: $found"
 
 # ---- A real click opens Zorvik's panel above the plugin, not over XFCE's panel ----
 check_click_opens_panel_at "$box"
@@ -224,10 +237,16 @@ switch=$(colour_box "$E2E_DIR/settings.png" "${ww}x$((wh / 2))+$wx+$wy" '#007aff
 IFS=x+ read -r cw ch cx_ cy_ <<<"$switch"
 e2e_note "the panel's switch at $switch"
 xdotool mousemove $((cx_ + cw / 2)) $((cy_ + ch / 2)) click 1
-plugin_gone() { ! ours_in_panel && host_ready && ! pgrep -f 'wrapper-2.0 .*zorvik' >/dev/null; }
+plugin_gone() { ! ours_in_panel && host_ready && ! module_loaded; }
+# XFCE 4.20 restarts by starting its new instance before the old one has left the bus; a new
+# one that finds the old one there quits, and no panel is left.
+restart_lost() {
+  grep -q 'There is already a running instance' "$E2E_DIR/host.log" &&
+    echo "; the panel's restart lost it: its new instance found the old one still on the bus"
+}
 e2e_wait 15 plugin_gone || {
   e2e_shot "$E2E_DIR/switch.png"
-  e2e_fail "switch off: in the panel's settings $(ours_in_panel && echo still || echo no longer), panel $(host_ready && echo up || echo down), wrapper: $(pgrep -af 'wrapper-2.0 .*zorvik' | head -c 200)"
+  e2e_fail "switch off: in the panel's settings $(ours_in_panel && echo still || echo no longer), panel $(host_ready && echo up || echo down), module $(module_loaded && echo still || echo no longer) in the panel$(restart_lost)"
 }
 e2e_note "switch off: the plugin out of the panel's settings, the panel back without it"
 expect_within 10 "switch off: Zorvik's own status item in the panel's tray again" item_registered
@@ -249,7 +268,15 @@ wm_windows() {
   done | sort
 }
 before=$(wm_windows)
-xfce4-panel --restart
+# The panel's next start (the next login's) finds the files gone: it quits, and starts anew.
+panel_on_bus() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.xfce.Panel | grep -q true
+}
+panel_quit() { ! panel_on_bus; }
+xfce4-panel --quit
+e2e_wait 10 panel_quit || e2e_fail "the panel did not quit"
+e2e_start host env -u NO_AT_BRIDGE -u GTK_A11Y xfce4-panel
 # XFCE 4.18 drops a plugin it cannot load by itself; 4.20 asks first, in a box of its own, and
 # loads the rest of the panel once answered: its «Remove» takes the plugin out.
 panel_version=$(xfce4-panel --version | grep -oE '[0-9]+\.[0-9]+' | head -n 1)
@@ -259,7 +286,10 @@ if [ "$(printf '%s\n' "$panel_version" 4.20 | sort -V | head -n 1)" = 4.20 ]; th
   e2e_note "its question: $(/usr/bin/python3 "$here/load-failure.py" | head -c 200)"
   /usr/bin/python3 "$here/load-failure.py" remove >/dev/null
 fi
-expect_within 15 "files gone: the panel back, the plugin out of its settings" plugin_gone
+gone_since=$(date +%s%N)
+e2e_wait 15 plugin_gone ||
+  e2e_fail "files gone: the panel $(host_ready && echo up || echo down), the plugin $(ours_in_panel && echo still || echo no longer) in its settings$(restart_lost)"
+e2e_note "files gone: the panel back, the plugin out of its settings after $(e2e_elapsed_since "$gone_since") ms"
 sleep 2
 for id in $(comm -13 <(echo "$before") <(wm_windows)); do
   read -r w h x y _ <<<"$(rect "$id")"
