@@ -6,7 +6,7 @@
 # read back from the screen), a click opens Zorvik's panel above it and not over XFCE's panel,
 # a right click gives the menu, a vertical panel stacks the four figures uncut, the plugin
 # shows nothing while Zorvik is away and the title again when it is back, and the settings
-# switch takes it off the panel.
+# switch takes it off the running panel (no restart).
 # Runs as root: a private mount namespace puts the plugin into the panel's folders (the
 # machine's stay untouched); through sudo when started by another user.
 # Usage: tests/e2e/xfce-plugin/run.sh BUILD_DIR
@@ -236,22 +236,35 @@ switch=$(colour_box "$E2E_DIR/settings.png" "${ww}x$((wh / 2))+$wx+$wy" '#007aff
   e2e_fail "no switch that is on in the settings window"
 IFS=x+ read -r cw ch cx_ cy_ <<<"$switch"
 e2e_note "the panel's switch at $switch"
+panel_pid=$E2E_PID_host
+[ "$(cat "/proc/$panel_pid/comm" 2>/dev/null)" = xfce4-panel ] || e2e_fail "the panel is not the process started"
 xdotool mousemove $((cx_ + cw / 2)) $((cy_ + ch / 2)) click 1
 plugin_gone() { ! ours_in_panel && host_ready && ! module_loaded; }
+# The stacked title gone from the vertical panel: what is drawn there (the tray's icons) is at
+# most half its height.
+title_off() {
+  e2e_shot "$E2E_DIR/off.png" || return 1
+  local b h
+  b=$(e2e_ink_box "$E2E_DIR/off.png" "${vw}x${vh}+$vx+$vy") || return 0
+  IFS=x+ read -r _ h _ _ <<<"$b"
+  [ "$h" -lt $((sh / 2)) ]
+}
+switched_off() { ! ours_in_panel && title_off; }
 # XFCE 4.20 restarts by starting its new instance before the old one has left the bus; a new
 # one that finds the old one there quits, and no panel is left.
 restart_lost() {
   grep -q 'There is already a running instance' "$E2E_DIR/host.log" &&
     echo "; the panel's restart lost it: its new instance found the old one still on the bus"
 }
-e2e_wait 15 plugin_gone || {
-  e2e_shot "$E2E_DIR/switch.png"
-  e2e_fail "switch off: in the panel's settings $(ours_in_panel && echo still || echo no longer), panel $(host_ready && echo up || echo down), module $(module_loaded && echo still || echo no longer) in the panel$(restart_lost)"
-}
-e2e_note "switch off: the plugin out of the panel's settings, the panel back without it"
+off_since=$(date +%s%N)
+e2e_wait 15 switched_off ||
+  e2e_fail "switch off: in the panel's settings $(ours_in_panel && echo still || echo no longer), the title $(title_off && echo gone || echo still drawn)$(restart_lost)"
+e2e_note "switch off: the plugin out of the panel's settings and off the running panel after $(e2e_elapsed_since "$off_since") ms"
+[ "$(cat "/proc/$panel_pid/comm" 2>/dev/null)" = xfce4-panel ] && host_ready ||
+  e2e_fail "switch off: the panel that ran is gone (restarted?)$(restart_lost)"
 expect_within 10 "switch off: Zorvik's own status item in the panel's tray again" item_registered
 sleep 2
-ours_in_panel && e2e_fail "the plugin came back into the panel's settings after the panel's restart"
+ours_in_panel && e2e_fail "the plugin came back into the panel's settings"
 [ ! -e "$XDG_CONFIG_HOME/autostart/zorvik.desktop" ] || e2e_fail "the keys turned on launch at login instead"
 # ---- Zorvik's files gone (the package removed) while the plugin is in the panel: the panel
 # comes back without it and shows no error box ----
