@@ -18,7 +18,8 @@
 #   all        every step above, in that order
 # Environment: ROOT (default /srv/zorvik-trixie; kept between runs), MIRROR (default: the
 # machine's own Debian mirror), JOBS (default: the number of cores), E2E (the end-to-end tests,
-# default "gnome gnome-wayland plasma plasma-widget plasma-widget-wayland xfce cinnamon keyring"),
+# default "gnome gnome-wayland plasma plasma-widget plasma-widget-wayland xfce xfce-plugin cinnamon
+# keyring"),
 # SHOTS (a directory for the e2e step's pictures).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -34,9 +35,7 @@ SRC=/srv/zorvik
 GROUPS_NEEDED=(build build-plasma6 test run e2e-gnome e2e-gnome-wayland e2e-plasma
   e2e-plasma-widget trixie-e2e-plasma-widget-wayland e2e-xfce e2e-xfce-plugin e2e-cinnamon
   e2e-keyring e2e-package)
-# (xfce-plugin is left out by default: with XFCE 4.20 and at-spi 2.56 the plugin's button was
-# missing from the accessibility tree 10 s after it showed in 3 runs of 8; its other checks pass.)
-E2E_DEFAULT="gnome gnome-wayland plasma plasma-widget plasma-widget-wayland xfce cinnamon keyring"
+E2E_DEFAULT="gnome gnome-wayland plasma plasma-widget plasma-widget-wayland xfce xfce-plugin cinnamon keyring"
 read -ra E2E_NAMES <<<"${E2E:-$E2E_DEFAULT}"
 MOUNTS=(proc sys dev dev/pts dev/shm)
 

@@ -389,6 +389,22 @@ void styleUpdated(GtkWidget*, gpointer data) {
     if (!p.runs.empty()) relayout(p);
 }
 
+// Out of the panel, from the main loop (not while the panel is still telling its items): the
+// panel then saves its items without this one and destroys it.
+gboolean takeOut(gpointer data) {
+    auto* plugin = static_cast<XfcePanelPlugin*>(data);
+    if (gtk_widget_get_parent(GTK_WIDGET(plugin))) xfce_panel_plugin_remove(plugin);
+    return G_SOURCE_REMOVE;
+}
+
+// `xfce4-panel --plugin-event=zorvik:remove`, which Zorvik sends when its settings take the
+// item off the panel: the running panel drops it at once, without a restart.
+gboolean remoteEvent(XfcePanelPlugin* plugin, const gchar* name, const GValue*, gpointer) {
+    if (g_strcmp0(name, "remove") != 0) return FALSE;
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, takeOut, g_object_ref(plugin), g_object_unref);
+    return TRUE;
+}
+
 void freeData(XfcePanelPlugin*, gpointer data) {
     auto* p = static_cast<Presenter*>(data);
     // The last call is sent whatever becomes of the plugin; the replies still awaited are
@@ -441,6 +457,7 @@ void construct(XfcePanelPlugin* plugin) {
     g_signal_connect(plugin, "size-changed", G_CALLBACK(sizeChanged), p);
     g_signal_connect(plugin, "mode-changed", G_CALLBACK(modeChanged), p);
     g_signal_connect(plugin, "free-data", G_CALLBACK(freeData), p);
+    g_signal_connect(plugin, "remote-event", G_CALLBACK(remoteEvent), nullptr);
     xfce_panel_plugin_set_small(plugin, FALSE);
 
     p->watch = g_bus_watch_name(G_BUS_TYPE_SESSION, zorvikName, G_BUS_NAME_WATCHER_FLAGS_NONE,

@@ -28,7 +28,7 @@ std::string onHost(const std::string& instance) {
     const bool address6 = host.find(':') != std::string::npos;
     const std::string pattern =
         address6 ? "\\[" + host + "\\](:[0-9]+)?|" + host : host + "(:[0-9]+)?";
-    return "instance=~\"" + quoted(pattern) + "\"";
+    return "instance=~\"" + prometheus::quoted(pattern) + "\"";
 }
 
 std::string perGroup(const std::string& expression) {

@@ -135,10 +135,11 @@ std::string quoted(std::string_view text) {
 }
 
 std::string figuresQuery(const std::string& instance) {
-    const std::string of = "instance=\"" + quoted(instance) + "\"";
+    // (Qualified: with a std::string, the call would also find std::quoted, and pick it.)
+    const std::string of = "instance=\"" + prometheus::quoted(instance) + "\"";
     const std::string cpu = "node_cpu_seconds_total{" + of;
     const std::string disks = of + ",device!~\"" + virtualDevices + "\"";
-    const std::string host = quoted(regexQuoted(hostPart(instance)));
+    const std::string host = prometheus::quoted(regexQuoted(hostPart(instance)));
     const std::vector<std::string> parts = {
         tagged("max(up{" + of + "})", "up"),
         // When the machine was last scraped: the pace of asking, and whether it is current.

@@ -117,7 +117,11 @@ bool XfcePanel::remove() {
                  .has_value() &&
              ok;
     }
-    // The panel reads its item lists when it starts.
+    // The running panel drops the item at once when its plugin takes itself out; a panel whose
+    // plugin does not answer (an older one) reads its item lists again when it restarts.
+    const QString event =
+        QStringLiteral("--plugin-event=%1:remove").arg(QString::fromLatin1(pluginName));
+    if (run_(QStringLiteral("xfce4-panel"), {event})) return ok;
     return run_(QStringLiteral("xfce4-panel"), {QStringLiteral("--restart")}).has_value() && ok;
 }
 

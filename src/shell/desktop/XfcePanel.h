@@ -20,8 +20,10 @@ struct XfcePanelStatus {
 
 // Zorvik's XFCE panel plugin as the panel and its settings (the xfconf channel xfce4-panel)
 // see it. It is added with `xfce4-panel --add`; it is taken off by removing its items from
-// the panels' item lists and their settings with `xfconf-query`, and then the panel reloads
-// its items (`xfce4-panel --restart`). Programs run as argument vectors, never a shell.
+// the panels' item lists and their settings with `xfconf-query`, and then the running plugin
+// takes itself out (`xfce4-panel --plugin-event=zorvik:remove`), or, when no plugin answers,
+// the panel reloads its items (`xfce4-panel --restart`). Programs run as argument vectors,
+// never a shell.
 class XfcePanel final {
   public:
     static constexpr const char* pluginName = "zorvik";

@@ -6,7 +6,7 @@
 # read back from the screen), a click opens Zorvik's panel above it and not over XFCE's panel,
 # a right click gives the menu, a vertical panel stacks the four figures uncut, the plugin
 # shows nothing while Zorvik is away and the title again when it is back, and the settings
-# switch takes it off the panel.
+# switch takes it off the running panel (no restart).
 # Runs as root: a private mount namespace puts the plugin into the panel's folders (the
 # machine's stay untouched); through sudo when started by another user.
 # Usage: tests/e2e/xfce-plugin/run.sh BUILD_DIR
@@ -84,6 +84,15 @@ e2e_note "the XFCE panel: ${bw}x${bh}+$bx+$by"
 PANEL_AREA=${bw}x${bh}+$bx+$by
 
 ours_in_panel() { xfconf-query -c xfce4-panel -p /plugins -l -v | grep -qE '^/plugins/plugin-[0-9]+ +zorvik$'; }
+# Our module mapped into a panel of this session (one with this session's runtime folder).
+module_loaded() {
+  local pid
+  for pid in $(pgrep -x xfce4-panel); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" &&
+      grep -q '/libzorvik\.so$' "/proc/$pid/maps" 2>/dev/null && return 0
+  done
+  return 1
+}
 ours_in_panel && e2e_fail "the plugin is in the panel before anyone agreed"
 
 # ---- The offer: asked once, «Включить» adds the plugin ----
@@ -140,9 +149,13 @@ if [ -n "${E2E_SCREENSHOTS:-}" ]; then
   convert "$E2E_DIR/title.png" -crop "$((tw + 40))x${bh}+$((tx - 20))+$by" +repage "$E2E_SCREENSHOTS/xfce-plugin.png"
 fi
 
-# ---- What a screen reader finds: a focusable push button named with the title ----
+# ---- What a screen reader finds: a focusable push button named with the title, in the
+# panel's own tree (the plugin runs in the panel's process, no embedding across processes) ----
+module_loaded || e2e_fail "the plugin is not loaded into the panel's own process"
 e2e_wait 10 /usr/bin/python3 "$here/title-button.py" || /usr/bin/python3 "$here/title-button.py" || exit 1
-e2e_note "$(/usr/bin/python3 "$here/title-button.py")"
+found=$(/usr/bin/python3 "$here/title-button.py")
+e2e_note "$found"
+[[ "$found" == "xfce4-panel: "* ]] || e2e_fail "the title's button is not in the panel's own tree: $found"
 
 # ---- A real click opens Zorvik's panel above the plugin, not over XFCE's panel ----
 check_click_opens_panel_at "$box"
@@ -223,16 +236,35 @@ switch=$(colour_box "$E2E_DIR/settings.png" "${ww}x$((wh / 2))+$wx+$wy" '#007aff
   e2e_fail "no switch that is on in the settings window"
 IFS=x+ read -r cw ch cx_ cy_ <<<"$switch"
 e2e_note "the panel's switch at $switch"
+panel_pid=$E2E_PID_host
+[ "$(cat "/proc/$panel_pid/comm" 2>/dev/null)" = xfce4-panel ] || e2e_fail "the panel is not the process started"
 xdotool mousemove $((cx_ + cw / 2)) $((cy_ + ch / 2)) click 1
-plugin_gone() { ! ours_in_panel && host_ready && ! pgrep -f 'wrapper-2.0 .*zorvik' >/dev/null; }
-e2e_wait 15 plugin_gone || {
-  e2e_shot "$E2E_DIR/switch.png"
-  e2e_fail "switch off: in the panel's settings $(ours_in_panel && echo still || echo no longer), panel $(host_ready && echo up || echo down), wrapper: $(pgrep -af 'wrapper-2.0 .*zorvik' | head -c 200)"
+plugin_gone() { ! ours_in_panel && host_ready && ! module_loaded; }
+# The stacked title gone from the vertical panel: what is drawn there (the tray's icons) is at
+# most half its height.
+title_off() {
+  e2e_shot "$E2E_DIR/off.png" || return 1
+  local b h
+  b=$(e2e_ink_box "$E2E_DIR/off.png" "${vw}x${vh}+$vx+$vy") || return 0
+  IFS=x+ read -r _ h _ _ <<<"$b"
+  [ "$h" -lt $((sh / 2)) ]
 }
-e2e_note "switch off: the plugin out of the panel's settings, the panel back without it"
+switched_off() { ! ours_in_panel && title_off; }
+# XFCE 4.20 restarts by starting its new instance before the old one has left the bus; a new
+# one that finds the old one there quits, and no panel is left.
+restart_lost() {
+  grep -q 'There is already a running instance' "$E2E_DIR/host.log" &&
+    echo "; the panel's restart lost it: its new instance found the old one still on the bus"
+}
+off_since=$(date +%s%N)
+e2e_wait 15 switched_off ||
+  e2e_fail "switch off: in the panel's settings $(ours_in_panel && echo still || echo no longer), the title $(title_off && echo gone || echo still drawn)$(restart_lost)"
+e2e_note "switch off: the plugin out of the panel's settings and off the running panel after $(e2e_elapsed_since "$off_since") ms"
+[ "$(cat "/proc/$panel_pid/comm" 2>/dev/null)" = xfce4-panel ] && host_ready ||
+  e2e_fail "switch off: the panel that ran is gone (restarted?)$(restart_lost)"
 expect_within 10 "switch off: Zorvik's own status item in the panel's tray again" item_registered
 sleep 2
-ours_in_panel && e2e_fail "the plugin came back into the panel's settings after the panel's restart"
+ours_in_panel && e2e_fail "the plugin came back into the panel's settings"
 [ ! -e "$XDG_CONFIG_HOME/autostart/zorvik.desktop" ] || e2e_fail "the keys turned on launch at login instead"
 # ---- Zorvik's files gone (the package removed) while the plugin is in the panel: the panel
 # comes back without it and shows no error box ----
@@ -249,7 +281,15 @@ wm_windows() {
   done | sort
 }
 before=$(wm_windows)
-xfce4-panel --restart
+# The panel's next start (the next login's) finds the files gone: it quits, and starts anew.
+panel_on_bus() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.xfce.Panel | grep -q true
+}
+panel_quit() { ! panel_on_bus; }
+xfce4-panel --quit
+e2e_wait 10 panel_quit || e2e_fail "the panel did not quit"
+e2e_start host env -u NO_AT_BRIDGE -u GTK_A11Y xfce4-panel
 # XFCE 4.18 drops a plugin it cannot load by itself; 4.20 asks first, in a box of its own, and
 # loads the rest of the panel once answered: its «Remove» takes the plugin out.
 panel_version=$(xfce4-panel --version | grep -oE '[0-9]+\.[0-9]+' | head -n 1)
@@ -259,7 +299,10 @@ if [ "$(printf '%s\n' "$panel_version" 4.20 | sort -V | head -n 1)" = 4.20 ]; th
   e2e_note "its question: $(/usr/bin/python3 "$here/load-failure.py" | head -c 200)"
   /usr/bin/python3 "$here/load-failure.py" remove >/dev/null
 fi
-expect_within 15 "files gone: the panel back, the plugin out of its settings" plugin_gone
+gone_since=$(date +%s%N)
+e2e_wait 15 plugin_gone ||
+  e2e_fail "files gone: the panel $(host_ready && echo up || echo down), the plugin $(ours_in_panel && echo still || echo no longer) in its settings$(restart_lost)"
+e2e_note "files gone: the panel back, the plugin out of its settings after $(e2e_elapsed_since "$gone_since") ms"
 sleep 2
 for id in $(comm -13 <(echo "$before") <(wm_windows)); do
   read -r w h x y _ <<<"$(rect "$id")"

@@ -20,6 +20,7 @@ struct FakeXfconf {
     std::map<int, QList<int>> panels;  // /panels/panel-N/plugin-ids
     QList<QStringList> commands;       // each program and its arguments
     bool failing = false;
+    bool pluginAnswers = true;  // a running plugin of ours takes the panel's event
 
     XfcePanel::Run run() {
         return [this](const QString& program, const QStringList& arguments) {
@@ -36,6 +37,8 @@ struct FakeXfconf {
                 plugins[id] = QStringLiteral("zorvik");
                 panels.begin()->second.append(id);
             }
+            if (a == QStringList{QStringLiteral("--plugin-event=zorvik:remove")} && !pluginAnswers)
+                return std::nullopt;
             return QString();
         }
         if (a.value(0) != QLatin1String("-c") || a.value(1) != QLatin1String("xfce4-panel") ||
@@ -130,8 +133,8 @@ TEST(XfcePanelTest, AddsThroughThePanelAndNothingElse) {
 }
 
 // Every item of ours goes from every panel and from the plugins' settings; the others stay as
-// they were, in their order; the panel then reloads its items.
-TEST(XfcePanelTest, RemovesEveryItemOfOursAndReloadsThePanel) {
+// they were, in their order; the running plugin then takes itself out of the panel.
+TEST(XfcePanelTest, RemovesEveryItemOfOursAndTellsThePlugin) {
     FakeXfconf xfconf;
     xfconf.plugins = {{1, QStringLiteral("zorvik")},
                       {3, QStringLiteral("separator")},
@@ -148,7 +151,7 @@ TEST(XfcePanelTest, RemovesEveryItemOfOursAndReloadsThePanel) {
     EXPECT_EQ(xfconf.panels[4], QList<int>{3});
     EXPECT_EQ(xfconf.plugins.size(), 2u);
     EXPECT_FALSE(xfconf.plugins.count(1) || xfconf.plugins.count(8));
-    EXPECT_EQ(xfconf.commands.last(), (QStringList{"xfce4-panel", "--restart"}));
+    EXPECT_EQ(xfconf.commands.last(), (QStringList{"xfce4-panel", "--plugin-event=zorvik:remove"}));
     // The panel without ours is not written at all.
     for (const QStringList& command : xfconf.commands)
         EXPECT_FALSE(command.contains("/panels/panel-4/plugin-ids") && command.contains("-s"))
@@ -161,6 +164,23 @@ TEST(XfcePanelTest, RemovesEveryItemOfOursAndReloadsThePanel) {
     ASSERT_EQ(xfconf.commands.size(), 1);
     EXPECT_EQ(xfconf.commands[0].mid(0, 4),
               (QStringList{"xfconf-query", "-c", "xfce4-panel", "-p"}));
+}
+
+// A panel whose item does not take the event (an older plugin, one the panel failed to load)
+// reads its item lists again when it restarts; a panel that is not there at all fails both.
+TEST(XfcePanelTest, RestartsThePanelWhenNoPluginTakesItsItemOut) {
+    FakeXfconf xfconf;
+    xfconf.plugins = {{1, QStringLiteral("zorvik")}, {6, QStringLiteral("systray")}};
+    xfconf.panels = {{1, {1, 6}}};
+    xfconf.pluginAnswers = false;
+    XfcePanel panel = panelOver(xfconf);
+    xfconf.commands.clear();
+    ASSERT_TRUE(panel.remove());
+    EXPECT_EQ(xfconf.panels[1], QList<int>{6});
+    ASSERT_GE(xfconf.commands.size(), 2);
+    EXPECT_EQ(xfconf.commands[xfconf.commands.size() - 2],
+              (QStringList{"xfce4-panel", "--plugin-event=zorvik:remove"}));
+    EXPECT_EQ(xfconf.commands.last(), (QStringList{"xfce4-panel", "--restart"}));
 }
 
 TEST(XfcePanelTest, TheSwitchSaysWhenThePanelRefuses) {
