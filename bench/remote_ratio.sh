@@ -99,8 +99,14 @@ start_zorvik() {  # NAME DISPLAY APP ARGS...
 open_panel() {  # PID DISPLAY BUS
   local name
   # A remote source has a bus name of its own, the local one the plain one.
-  name=$(DBUS_SESSION_BUS_ADDRESS="$3" dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-    /org/freedesktop/DBus org.freedesktop.DBus.ListNames | grep -o '"example\.zorvik\.Zorvik[^"]*"' | tr -d '"' | head -n1)
+  # A Zorvik slow to start on a busy machine takes its name a moment later.
+  for _ in $(seq 50); do
+    name=$(DBUS_SESSION_BUS_ADDRESS="$3" dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+      /org/freedesktop/DBus org.freedesktop.DBus.ListNames | grep -o '"example\.zorvik\.Zorvik[^"]*"' | tr -d '"' | head -n1) || true
+    [ -n "$name" ] && break
+    sleep 0.2
+  done
+  [ -n "$name" ] || { echo "$1 has no name on its bus" >&2; exit 1; }
   DBUS_SESSION_BUS_ADDRESS="$3" dbus-send --session --print-reply --dest="$name" \
     /example/zorvik/Zorvik example.zorvik.Zorvik1.OpenPanel int32:0 int32:0 int32:0 int32:0 >/dev/null
   for _ in $(seq 50); do DISPLAY=$2 panel_open "$1" && return 0; sleep 0.2; done
