@@ -8,7 +8,7 @@ bool plasmaOffer(const PlasmaWidgetStatus& status, RememberedAnswers::Answer ans
 }
 
 bool plasmaStarting(const PlasmaWidgetStatus& status) {
-    return status.session && (!status.plasma || (status.installed && !status.readable));
+    return status.session && status.installed && (!status.plasma || !status.readable);
 }
 
 std::optional<PanelWidgetOffer::Question> PlasmaOffer::question(RememberedAnswers::Answer answer) {

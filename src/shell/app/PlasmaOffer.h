@@ -8,8 +8,8 @@ namespace zorvik {
 // Whether to offer the title in Plasma's panel: in a Plasma session whose plasmashell runs,
 // with our widget installed and in no panel (Plasma told so), and no answer given before.
 bool plasmaOffer(const PlasmaWidgetStatus& status, RememberedAnswers::Answer answer);
-// Whether a Plasma session's shell is still starting: not on the bus yet, or not yet telling
-// what its panels hold although our widget is installed.
+// Whether a Plasma session with our widget installed has a shell still starting: not on the
+// bus yet, or not yet telling what its panels hold.
 bool plasmaStarting(const PlasmaWidgetStatus& status);
 
 // The offer for Plasma: «Включить» adds our widget to the panel beside the tray.

@@ -167,49 +167,27 @@ TEST(PlasmaOffer, OffersOnlyAnInstalledWidgetOutOfThePanelsInAPlasmaSessionNever
         status.inPanel = inPanel;
         return status;
     };
+    // `starting`: the shell cannot tell yet (not on the bus, or its scripts not answering,
+    // as while a session starts), so the offer asks again later.
     const struct {
         PlasmaWidgetStatus status;
         Answer answer;
-        bool offered;
+        bool offered, starting;
     } cases[] = {
-        {status(true, true, true, true, false), Answer::none, true},
-        {status(true, true, true, true, true), Answer::none, false},    // in a panel
-        {status(true, true, false, true, false), Answer::none, false},  // not installed
-        {status(true, true, true, false, false), Answer::none, false},  // scripts refused
-        {status(true, false, true, true, false), Answer::none, false},  // plasmashell away
-        {status(false, true, true, true, false), Answer::none, false},  // another desktop
-        {status(true, true, true, true, false), Answer::declined, false},
-        {status(true, true, true, true, false), Answer::accepted, false},
+        {status(true, true, true, true, false), Answer::none, true, false},
+        {status(true, true, true, true, true), Answer::none, false, false},      // in a panel
+        {status(true, true, false, true, false), Answer::none, false, false},    // not installed
+        {status(true, true, true, false, false), Answer::none, false, true},     // scripts refused
+        {status(true, false, true, true, false), Answer::none, false, true},     // plasmashell away
+        {status(true, false, false, false, false), Answer::none, false, false},  // nor installed
+        {status(false, true, true, true, false), Answer::none, false, false},    // another desktop
+        {status(true, true, true, true, false), Answer::declined, false, false},
+        {status(true, true, true, true, false), Answer::accepted, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(plasmaOffer(c.status, c.answer), c.offered)
             << c.status.session << c.status.plasma << c.status.installed << c.status.readable
             << c.status.inPanel << " answer " << int(c.answer);
-    }
-}
-
-// A Plasma session whose shell is not on the bus yet, or cannot yet say what its panels hold,
-// is still starting; outside Plasma, without our widget, or with its panels read, it is not.
-TEST(PlasmaOffer, AShellNotAnsweringYetIsStarting) {
-    const auto status = [](bool session, bool plasma, bool installed, bool readable) {
-        PlasmaWidgetStatus s;
-        s.session = session;
-        s.plasma = plasma;
-        s.installed = installed;
-        s.readable = readable;
-        return s;
-    };
-    const struct {
-        PlasmaWidgetStatus status;
-        bool starting;
-    } cases[] = {
-        {status(false, false, false, false), false},  // not a Plasma session
-        {status(true, false, false, false), true},    // plasmashell not on the bus yet
-        {status(true, true, true, false), true},      // its scripts do not answer yet
-        {status(true, true, false, false), false},    // our widget is not installed
-        {status(true, true, true, true), false},      // read: a question, or none
-    };
-    for (const auto& c : cases) {
         EXPECT_EQ(plasmaStarting(c.status), c.starting)
             << c.status.session << c.status.plasma << c.status.installed << c.status.readable;
     }
