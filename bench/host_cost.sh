@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a desktop's panel spends on Zorvik, side by side with what it spends on the desktop's own
 # load monitor (refreshing every second) and on neither:
-#   bench/host_cost.sh BUILD_DIR xfce|mate|gnome|gnome-appindicator|plasma|plasma-widget [SECONDS] [ROUNDS]
+#   bench/host_cost.sh BUILD_DIR xfce|mate|gnome|gnome-appindicator|plasma|plasma-widget|cinnamon
+#     [SECONDS] [ROUNDS]
 # Each configuration runs in a fresh session (a real panel on Xvfb with a private session bus),
 # SECONDS (60) each, in alternated rounds (ROUNDS, 3): zorvik, own, none, zorvik, own, none...
 # Prints each round and then the median per configuration of, in CPU seconds:
@@ -18,7 +19,11 @@
 # evaluateScript; its sensor rate is the widget's own). GNOME's Zorvik is the build's extension;
 # gnome-appindicator shows Zorvik's status item through Debian's AppIndicator extension instead.
 # plasma-widget runs Plasma with Zorvik's own widget (installed and put into the panel) in place of its
-# status item.
+# status item; its configuration "item" is Zorvik's status item in Plasma's tray, side by side.
+# cinnamon runs Cinnamon with Zorvik's applet (installed and in the panel's enabled applets);
+# "item" is Zorvik's status item in Cinnamon's status applet (through xapp-sn-watcher, which the
+# host's figure includes in every configuration). Debian ships no load monitor applet for
+# Cinnamon: it has no "own" configuration.
 # BUSY=1 runs bench/busy.py throughout (figures that change every second); BEFORE=PATH adds a
 # configuration "before" running that Zorvik binary (an earlier build), side by side;
 # CONFIGS="zorvik own" chooses the configurations (XFCE also has "plugin": Zorvik with its own
@@ -35,11 +40,15 @@ rounds=${4:-3}
 ZORVIK=${ZORVIK:-$build/src/zorvik}
 configs=(${CONFIGS:-zorvik own none})
 [ -n "${BEFORE:-}" ] && configs=(before "${configs[@]}")
-case $desktop in xfce | mate | gnome | gnome-appindicator | plasma | plasma-widget) ;; *)
-  echo "unknown desktop $desktop (xfce, mate, gnome, gnome-appindicator, plasma, plasma-widget)" >&2
+case $desktop in xfce | mate | gnome | gnome-appindicator | plasma | plasma-widget | cinnamon) ;; *)
+  echo "unknown desktop $desktop (xfce, mate, gnome, gnome-appindicator, plasma, plasma-widget, cinnamon)" >&2
   exit 2
   ;;
 esac
+if [ "$desktop" = cinnamon ] && [[ " ${configs[*]} " == *" own "* ]]; then
+  echo "cinnamon has no load monitor of its own in Debian: CONFIGS=\"zorvik item none\"" >&2
+  exit 2
+fi
 if [ "$desktop" = xfce ] && [[ " ${configs[*]} " == *" plugin "* ]] && [ -z "${ZORVIK_XFCE_NAMESPACE:-}" ]; then
   [ "$(id -u)" = 0 ] || { echo "the plugin configuration needs root (a mount namespace)" >&2; exit 2; }
   exec env ZORVIK_XFCE_NAMESPACE=1 unshare -m --propagation private -- "$0" "$@"
@@ -61,7 +70,7 @@ run_one() (
   source "$here/../tests/e2e/common.sh"
   e2e_session 1280x800x24
   local with_zorvik=false
-  [ "$config" = zorvik ] || [ "$config" = before ] || [ "$config" = plugin ] && with_zorvik=true
+  case $config in zorvik | before | plugin | item) with_zorvik=true ;; esac
   case $desktop in
     xfce)
       local xml=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml
@@ -122,7 +131,7 @@ run_one() (
       e2e_start host gnome-shell --x11 --replace --sm-disable
       ;;
     plasma | plasma-widget)
-      if $with_zorvik && [ "$desktop" = plasma-widget ]; then
+      if $with_zorvik && [ "$desktop" = plasma-widget ] && [ "$config" != item ]; then
         # Zorvik's own widget, installed as the package installs it and put into the panel.
         cmake --install "$build" --prefix "$E2E_DIR/prefix" >/dev/null
         export XDG_DATA_DIRS="$E2E_DIR/prefix/share:/usr/local/share:/usr/share"
@@ -135,8 +144,30 @@ run_one() (
       e2e_start kded kded5
       e2e_start host plasmashell --no-respawn
       ;;
+    cinnamon)
+      export XDG_CURRENT_DESKTOP=X-Cinnamon GSETTINGS_BACKEND=dconf
+      # Its login manager code wants a system bus: a private one.
+      export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/sysbus
+      e2e_start sysbus dbus-daemon --config-file=/usr/share/dbus-1/session.conf --nofork \
+        --address="$DBUS_SYSTEM_BUS_ADDRESS"
+      if [ "$config" != item ] && $with_zorvik; then
+        # Zorvik's applet, installed as the package installs it and in the panel.
+        cmake --install "$build" --prefix "$E2E_DIR/prefix" >/dev/null
+        export XDG_DATA_DIRS="$E2E_DIR/prefix/share:/usr/local/share:/usr/share"
+        gsettings set org.cinnamon enabled-applets \
+          "$(gsettings get org.cinnamon enabled-applets |
+            sed "s/]\$/, 'panel1:right:0:zorvik@example.zorvik:90']/")"
+      fi
+      e2e_start a11ybus /usr/libexec/at-spi-bus-launcher --launch-immediately
+      e2e_start host cinnamon --replace
+      ;;
   esac
   case $desktop in
+    cinnamon)
+      e2e_wait 60 bash -c "gdbus call --session --dest org.Cinnamon --object-path /org/Cinnamon \
+        --method org.Cinnamon.Eval 'Main.panelManager.panels.some(p => p && p.actor.mapped)' |
+        grep -q \"'true'\""
+      ;;
     gnome*)
       e2e_wait 60 gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
         --method org.freedesktop.DBus.Properties.Get org.gnome.Shell ShellVersion
@@ -153,10 +184,19 @@ run_one() (
     gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
       --method org.kde.PlasmaShell.evaluateScript \
       "panels()[0].addWidget('org.kde.plasma.systemmonitor.cpu')" >/dev/null
-  elif [ "$desktop" = plasma-widget ] && $with_zorvik; then
+  elif [ "$desktop" = plasma-widget ] && $with_zorvik && [ "$config" != item ]; then
     gdbus call --session --dest org.kde.plasmashell --object-path /PlasmaShell \
       --method org.kde.PlasmaShell.evaluateScript \
       "panels()[0].addWidget('example.zorvik.title')" >/dev/null
+  fi
+  local watcher=""
+  if [ "$desktop" = cinnamon ]; then
+    # As the session's autostart does: the bridge from status items to Cinnamon's status applet.
+    e2e_start watcher "$(sed -n 's/^Exec=//p' /etc/xdg/autostart/xapp-sn-watcher.desktop | head -n 1)"
+    watcher=",$E2E_PID_watcher"
+    e2e_wait 10 gdbus call --session --dest org.kde.StatusNotifierWatcher \
+      --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Peer.Ping ||
+      e2e_fail "cinnamon: xapp-sn-watcher did not take the watcher's name"
   fi
   if $with_zorvik; then
     e2e_start zorvik "$zorvik"
@@ -164,9 +204,9 @@ run_one() (
     # Something in zorvik's place, so the figures line up.
     e2e_start zorvik sleep infinity
   fi
-  # Plasma's panel is at the bottom of the screen, the others' at the top.
+  # Plasma's and Cinnamon's panels are at the bottom of the screen, the others' at the top.
   if [ "${POINTER:-}" = panel ]; then
-    [ "${desktop%%-*}" = plasma ] && xdotool mousemove 400 790 || xdotool mousemove 400 10
+    case $desktop in plasma* | cinnamon) xdotool mousemove 400 790 ;; *) xdotool mousemove 400 10 ;; esac
   else
     xdotool mousemove 640 400
   fi
@@ -195,7 +235,7 @@ run_one() (
   local before after
   # The host's tree first, then what the bus started (not the bus itself): its children, and
   # what left them for its session (D-Bus activated services reparent to init).
-  before=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host,^$bus,@$bus" \
+  before=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host$watcher,^$bus,@$bus" \
     "xbus=$x,$bus")
   if [ -n "${PERF_DATA:-}" ]; then
     perf record -e cpu-clock -F 500 -g -o "$PERF_DATA.$config.$round" -p "$E2E_PID_host" \
@@ -203,7 +243,7 @@ run_one() (
   else
     sleep "$seconds"
   fi
-  after=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host,^$bus,@$bus" \
+  after=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host$watcher,^$bus,@$bus" \
     "xbus=$x,$bus")
   e2e_stop monitor
   kill -0 "$E2E_PID_host" 2>/dev/null || e2e_fail "$desktop: the host ended meanwhile"
