@@ -89,11 +89,21 @@ shot before
 start_zorvik
 e2e_wait 20 gdbus call --session --dest example.zorvik.Zorvik --object-path /example/zorvik/Zorvik \
   --method example.zorvik.Zorvik1.GetTitle || fail "Zorvik's interface did not appear"
-e2e_wait 20 atspi find 'Включить' || {
+# Plasma's notification is read through plasmashell's accessibility tree. A plasmashell that
+# never joined it (seen in a few of many starts, on a busy machine: no accessible of it at all)
+# is started again once, with Zorvik, whose unanswered question then comes anew.
+if ! e2e_wait 20 atspi find 'Включить'; then
   shot offer-missing
-  note "plasmashell's accessible names: $(atspi names plasmashell | head -n 30 | tr '\n' '|')"
-  fail "no «Включить» on screen within 20 s of Zorvik's start"
-}
+  note "no «Включить» in the accessibility tree 20 s after Zorvik's start; plasmashell's accessibles: $(atspi names plasmashell all | head -n 10 | tr '\n' '|'): Plasma and Zorvik started again"
+  e2e_stop zorvik
+  e2e_stop plasma
+  e2e_start plasma plasmashell --no-respawn
+  e2e_wait 60 panel_rect || fail "plasmashell came up again with no panel"
+  e2e_wait 20 has_tray || fail "Plasma's panel came back without its tray"
+  sleep 3
+  start_zorvik
+  e2e_wait 20 atspi find 'Включить' || fail "no «Включить» on screen within 20 s of Zorvik's start"
+fi
 atspi find 'Показывать загрузку на панели?' >/dev/null ||
   note "the notification's summary is not in the accessibility tree: $(atspi names plasmashell | head -n 20 | tr '\n' '|')"
 sleep 0.5
