@@ -50,8 +50,9 @@ TopBarOffer::TopBarOffer(GnomeShellExtension& extension, RememberedAnswers& answ
             if (openSettings_) openSettings_();
         }
     });
-    // No notification server yet, or it refused: nothing was asked.
-    connect(&notification_, &DesktopNotification::failed, this, [this] {
+    // No notification server yet: nothing was asked. (A question whose answer came too late
+    // may be on the screen all the same: it is not asked twice.)
+    connect(&notification_, &DesktopNotification::serverMissing, this, [this] {
         if (!asking_) return;
         asking_ = false;
         askedOther_ = nullptr;

@@ -38,6 +38,9 @@ void DesktopNotification::show(const QString& summary, const QString& body,
         w->deleteLater();
         const QDBusPendingReply<uint> reply = *w;
         if (reply.isError()) {
+            // No server on the bus (yet): nothing was shown. A reply that came too late may
+            // still be shown, so that is only a failure.
+            if (reply.error().type() == QDBusError::ServiceUnknown) emit serverMissing();
             emit failed();
             return;
         }

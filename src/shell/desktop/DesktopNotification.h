@@ -28,6 +28,8 @@ class DesktopNotification final : public QObject {
     void closed(zorvik::DesktopNotification::Closed reason);
     // No notification server, or it refused.
     void failed();
+    // The failure was that no notification server is on the bus.
+    void serverMissing();
 
   private slots:
     void onActionInvoked(uint id, const QString& key);
