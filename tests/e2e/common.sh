@@ -93,6 +93,14 @@ e2e_wait() {
 # e2e_elapsed_since NANOSECONDS: milliseconds since a `date +%s%N` reading.
 e2e_elapsed_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 
+# e2e_node_exporter NAME ADDRESS: Debian's node exporter on ADDRESS (host:port), with the
+# collectors Zorvik's remote figures read, started as e2e_start NAME.
+e2e_node_exporter() {
+  e2e_start "$1" prometheus-node-exporter --web.listen-address="$2" \
+    --collector.disable-defaults --collector.cpu --collector.meminfo --collector.filesystem \
+    --collector.diskstats --collector.uname
+}
+
 # e2e_free_ports COUNT: COUNT free loopback ports, chosen by the kernel, on one line.
 e2e_free_ports() {
   python3 -c '

@@ -81,9 +81,7 @@ cat >"$E2E_DIR/prom.yml" <<YML
 global: {scrape_interval: 1s}
 scrape_configs: [{job_name: node, static_configs: [{targets: ['$INSTANCE']}]}]
 YML
-e2e_start exporter prometheus-node-exporter --web.listen-address="$INSTANCE" \
-  --collector.disable-defaults --collector.cpu --collector.meminfo --collector.filesystem \
-  --collector.diskstats --collector.uname
+e2e_node_exporter exporter "$INSTANCE"
 e2e_start server prometheus --config.file="$E2E_DIR/prom.yml" --web.config.file="$E2E_DIR/web.yml" \
   --storage.tsdb.path="$E2E_DIR/tsdb" --web.listen-address="127.0.0.1:$SERVER"
 # curl reads the account from a file of the test's, not from its arguments.

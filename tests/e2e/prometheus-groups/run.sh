@@ -43,9 +43,7 @@ process_names:
   - name: "{{.Comm}}"
     cmdline: ['.+']
 YML
-e2e_start node prometheus-node-exporter --web.listen-address="$INSTANCE" \
-  --collector.disable-defaults --collector.cpu --collector.meminfo --collector.filesystem \
-  --collector.diskstats --collector.uname
+e2e_node_exporter node "$INSTANCE"
 e2e_start processes prometheus-process-exporter -config.path "$work/groups.yml" \
   -web.listen-address "127.0.0.1:$PROCESSES" -threads=false -gather-smaps=false
 e2e_start server prometheus --config.file="$work/prom.yml" \

@@ -27,9 +27,7 @@ cat >"$E2E_DIR/prom.yml" <<YML
 global: {scrape_interval: 1s}
 scrape_configs: [{job_name: node, static_configs: [{targets: ['$INSTANCE']}]}]
 YML
-e2e_start exporter prometheus-node-exporter --web.listen-address="$INSTANCE" \
-  --collector.disable-defaults --collector.cpu --collector.meminfo --collector.filesystem \
-  --collector.diskstats --collector.uname
+e2e_node_exporter exporter "$INSTANCE"
 server_start() {
   e2e_start server prometheus --config.file="$E2E_DIR/prom.yml" \
     --storage.tsdb.path="$E2E_DIR/tsdb" --web.listen-address="127.0.0.1:$SERVER"
@@ -170,9 +168,7 @@ global: {scrape_interval: 2s}
 scrape_configs: []
 YML
 stale_exporter_start() {
-  e2e_start stale_exporter prometheus-node-exporter --web.listen-address="$STALE_INSTANCE" \
-    --collector.disable-defaults --collector.cpu --collector.meminfo --collector.filesystem \
-    --collector.diskstats --collector.uname
+  e2e_node_exporter stale_exporter "$STALE_INSTANCE"
 }
 stale_exporter_start
 stale_server_start "$E2E_DIR/stale.yml"
