@@ -2,18 +2,22 @@
 // application over the session bus: the runs of its title (text and colour role); the panel
 // and the menu's actions are the application's. Nothing is shown while it is not running.
 
+#include <dlfcn.h>
 #include <gtk/gtk.h>
 #include <libxfce4panel/libxfce4panel.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "PluginFiles.h"
 #include "TitleRuns.h"
 
 namespace {
 
+using zorvik::xfce::FilesGone;
 using zorvik::xfce::Role;
 using zorvik::xfce::Run;
 
@@ -28,6 +32,9 @@ constexpr double labelScale = 0.82;
 constexpr PangoWeight titleWeight = PANGO_WEIGHT_SEMIBOLD;
 // Room on either side of the title along the panel, and above and below a stacked one.
 constexpr int padding = 4;
+// How long the plugin's files must stay missing before they count as gone (an upgrade replaces
+// them without a moment missing).
+constexpr std::chrono::seconds filesGrace{2};
 
 struct Colour {
     double r, g, b, a;
@@ -70,6 +77,13 @@ struct Presenter {
     double scale = 1.0;
     // The room across the panel that the title was last fitted to (-1: not yet).
     int allocated = -1;
+    // The files the panel loads the plugin by at its next start (its module and desktop file),
+    // watched while it runs: once they are gone, the plugin takes itself off the panel.
+    std::vector<std::string> files;
+    std::vector<GFileMonitor*> monitors;
+    FilesGone gone{filesGrace};
+    guint filesTimer = 0;
+    bool leaving = false;
 };
 
 void fit(Presenter& p, int room);
@@ -405,8 +419,81 @@ gboolean remoteEvent(XfcePanelPlugin* plugin, const gchar* name, const GValue*, 
     return TRUE;
 }
 
+void stopWatching(Presenter& p) {
+    for (GFileMonitor* monitor : p.monitors) {
+        g_signal_handlers_disconnect_matched(monitor, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                             &p);
+        g_file_monitor_cancel(monitor);
+        g_object_unref(monitor);
+    }
+    p.monitors.clear();
+    if (p.filesTimer) g_source_remove(p.filesTimer);
+    p.filesTimer = 0;
+}
+
+void lookAtFiles(Presenter& p);
+
+gboolean lookAgain(gpointer data) {
+    auto& p = *static_cast<Presenter*>(data);
+    p.filesTimer = 0;
+    lookAtFiles(p);
+    return G_SOURCE_REMOVE;
+}
+
+// A look at the plugin's files. Gone (the package removed), the plugin leaves the panel as
+// when Zorvik's settings take it off: the panel saves its items without it, and its next start
+// finds nothing it cannot load.
+void lookAtFiles(Presenter& p) {
+    if (p.leaving) return;
+    if (p.filesTimer) g_source_remove(p.filesTimer);
+    p.filesTimer = 0;
+    const bool present = std::all_of(p.files.begin(), p.files.end(), [](const std::string& file) {
+        return g_file_test(file.c_str(), G_FILE_TEST_EXISTS);
+    });
+    const auto now = FilesGone::Clock::now();
+    if (p.gone.look(present, now)) {
+        p.leaving = true;
+        stopWatching(p);
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, takeOut, g_object_ref(p.plugin), g_object_unref);
+        return;
+    }
+    if (const auto due = p.gone.due()) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
+        p.filesTimer =
+            g_timeout_add(static_cast<guint>(std::max<decltype(wait)>(wait, 0)), lookAgain, &p);
+    }
+}
+
+void filesChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer data) {
+    lookAtFiles(*static_cast<Presenter*>(data));
+}
+
+// The module the panel loaded (this library's own path) and the desktop file it found it by.
+void watchFiles(Presenter& p) {
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void*>(&watchFiles), &self) && self.dli_fname &&
+        self.dli_fname[0] == '/')
+        p.files.emplace_back(self.dli_fname);
+    std::vector<std::string> systemDirs;
+    for (const gchar* const* dir = g_get_system_data_dirs(); *dir; ++dir)
+        systemDirs.emplace_back(*dir);
+    const auto entry = zorvik::xfce::entryFile(
+        xfce_panel_plugin_get_name(p.plugin), g_get_user_data_dir(), systemDirs,
+        [](const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS); });
+    if (entry) p.files.push_back(*entry);
+    for (const std::string& file : p.files) {
+        GFile* handle = g_file_new_for_path(file.c_str());
+        GFileMonitor* monitor = g_file_monitor_file(handle, G_FILE_MONITOR_NONE, nullptr, nullptr);
+        g_object_unref(handle);
+        if (!monitor) continue;
+        g_signal_connect(monitor, "changed", G_CALLBACK(filesChanged), &p);
+        p.monitors.push_back(monitor);
+    }
+}
+
 void freeData(XfcePanelPlugin*, gpointer data) {
     auto* p = static_cast<Presenter*>(data);
+    stopWatching(*p);
     // The last call is sent whatever becomes of the plugin; the replies still awaited are
     // cancelled (their handlers see no reply and leave the presenter alone).
     if (!p->owner.empty())
@@ -462,6 +549,7 @@ void construct(XfcePanelPlugin* plugin) {
 
     p->watch = g_bus_watch_name(G_BUS_TYPE_SESSION, zorvikName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                 nameAppeared, nameVanished, p, nullptr);
+    watchFiles(*p);
 }
 
 // The plugin is built once it is on screen.

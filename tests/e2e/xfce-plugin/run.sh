@@ -6,7 +6,8 @@
 # read back from the screen), a click opens Zorvik's panel above it and not over XFCE's panel,
 # a right click gives the menu, a vertical panel stacks the four figures uncut, the plugin
 # shows nothing while Zorvik is away and the title again when it is back, and the settings
-# switch takes it off the running panel (no restart).
+# switch takes it off the running panel (no restart); with its files gone (the package removed)
+# it leaves the running panel by itself, and the panel's next start asks nothing.
 # Runs as root: a private mount namespace puts the plugin into the panel's folders (the
 # machine's stay untouched); through sudo when started by another user.
 # Usage: tests/e2e/xfce-plugin/run.sh BUILD_DIR
@@ -266,12 +267,12 @@ expect_within 10 "switch off: Zorvik's own status item in the panel's tray again
 sleep 2
 ours_in_panel && e2e_fail "the plugin came back into the panel's settings"
 [ ! -e "$XDG_CONFIG_HOME/autostart/zorvik.desktop" ] || e2e_fail "the keys turned on launch at login instead"
-# ---- Zorvik's files gone (the package removed) while the plugin is in the panel: the panel
-# comes back without it and shows no error box ----
+# ---- Zorvik's files gone (the package removed) while the plugin is in the panel: the plugin
+# takes itself off the running panel, and the panel's next start (the next login's) shows
+# nothing, no error box (XFCE 4.20 asks about a plugin in its settings that it cannot load) ----
 xfce4-panel --add=zorvik
 expect_within 10 "the plugin added again" ours_in_panel
-rm -f "${XFCE_PLUGIN_COPIES[0]}/libzorvik.so" "${XFCE_PLUGIN_COPIES[1]}/zorvik.desktop"
-[ ! -e "$modules/libzorvik.so" ] && [ ! -e "$entries/zorvik.desktop" ] || e2e_fail "the plugin's files are still there"
+expect_within 10 "the plugin in the running panel again" module_loaded
 # The windows the window manager shows (a box is one of them), the panel (a dock) left out: the
 # panel's own inner windows are new ones after its restart.
 wm_windows() {
@@ -281,7 +282,18 @@ wm_windows() {
   done | sort
 }
 before=$(wm_windows)
-# The panel's next start (the next login's) finds the files gone: it quits, and starts anew.
+panel_pid=$E2E_PID_host
+# As dpkg removes a package: each file unlinked at the path it was installed to (the panel's
+# own folders), while the panel and Zorvik run on.
+rm -- "$entries/zorvik.desktop" "$modules/libzorvik.so"
+[ ! -e "$modules/libzorvik.so" ] && [ ! -e "$entries/zorvik.desktop" ] || e2e_fail "the plugin's files are still there"
+gone_since=$(date +%s%N)
+e2e_wait 15 plugin_gone ||
+  e2e_fail "files gone: the panel $(host_ready && echo up || echo down), the plugin $(ours_in_panel && echo still || echo no longer) in its settings, $(module_loaded && echo still || echo no longer) loaded"
+e2e_note "files gone: the plugin out of the running panel and its settings after $(e2e_elapsed_since "$gone_since") ms"
+[ "$(cat "/proc/$panel_pid/comm" 2>/dev/null)" = xfce4-panel ] || e2e_fail "files gone: the panel that ran is gone"
+expect_within 10 "files gone: Zorvik's own status item in the panel's tray again" item_registered
+# The panel's next start (the next login's) with the files gone: nothing asked, nothing shown.
 panel_on_bus() {
   gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.NameHasOwner org.xfce.Panel | grep -q true
@@ -290,22 +302,20 @@ panel_quit() { ! panel_on_bus; }
 xfce4-panel --quit
 e2e_wait 10 panel_quit || e2e_fail "the panel did not quit"
 e2e_start host env -u NO_AT_BRIDGE -u GTK_A11Y xfce4-panel
-# XFCE 4.18 drops a plugin it cannot load by itself; 4.20 asks first, in a box of its own, and
-# loads the rest of the panel once answered: its «Remove» takes the plugin out.
-panel_version=$(xfce4-panel --version | grep -oE '[0-9]+\.[0-9]+' | head -n 1)
-if [ "$(printf '%s\n' "$panel_version" 4.20 | sort -V | head -n 1)" = 4.20 ]; then
-  asked() { /usr/bin/python3 "$here/load-failure.py" >/dev/null 2>&1; }
-  expect_within 15 "files gone: XFCE $panel_version asks about the plugin it cannot load" asked
-  e2e_note "its question: $(/usr/bin/python3 "$here/load-failure.py" | head -c 200)"
-  /usr/bin/python3 "$here/load-failure.py" remove >/dev/null
-fi
-gone_since=$(date +%s%N)
-e2e_wait 15 plugin_gone ||
-  e2e_fail "files gone: the panel $(host_ready && echo up || echo down), the plugin $(ours_in_panel && echo still || echo no longer) in its settings$(restart_lost)"
-e2e_note "files gone: the panel back, the plugin out of its settings after $(e2e_elapsed_since "$gone_since") ms"
-sleep 2
+asked() { /usr/bin/python3 "$here/load-failure.py" >/dev/null 2>&1; }
+e2e_wait 20 host_ready ||
+  e2e_fail "files gone: the panel did not come back$(asked && echo "; it asks: $(/usr/bin/python3 "$here/load-failure.py" | head -c 200)")$(restart_lost)"
+# The panel as it was left: vertical.
+e2e_wait 10 vertical || e2e_fail "files gone: no window of the XFCE panel after its start"
+ours_in_panel && e2e_fail "files gone: the plugin is in the panel's settings again"
+# Read for a while after the panel is up: a box shows during its start or not at all.
+for _ in 1 2 3; do
+  sleep 1
+  ! asked || e2e_fail "files gone: the panel asks: $(/usr/bin/python3 "$here/load-failure.py" | head -c 200)"
+done
 for id in $(comm -13 <(echo "$before") <(wm_windows)); do
   read -r w h x y _ <<<"$(rect "$id")"
   e2e_fail "a window ${w}x${h}+$x+$y ($(xdotool getwindowname "$id" 2>/dev/null)) appeared when the plugin's files were gone"
 done
+e2e_note "files gone: the panel's next start shows no box and no window of its own"
 echo "xfce-plugin: passed"
