@@ -30,3 +30,42 @@ xfce_plugin_mount() {
     return 1
   }
 }
+
+# Sourced, as above:
+#   xfce_plugin_package BUILD_DIR WORK_DIR
+# installs the build's Debian package with dpkg, as a person does, into writable layers over
+# the machine's /etc, /usr and /var (overlays in the caller's private mount namespace, under
+# WORK_DIR/layers; the machine's stay untouched): the plugin's files where the package puts
+# them, and the package in dpkg's database, so that `dpkg --remove zorvik` takes them away as
+# on a machine. Sets XFCE_PLUGIN_MODULE and XFCE_PLUGIN_ENTRY (the plugin's two installed files).
+xfce_plugin_package() {
+  local build=$1 work=$2 deb d
+  [ -f "$build/CPackConfig.cmake" ] && [ -f "$build/xfce4/panel/plugins/libzorvik.so" ] || {
+    echo "FAIL: the build has no XFCE panel plugin (libxfce4panel-2.0-dev missing at configure time?)" >&2
+    return 1
+  }
+  cmake --build "$build" --target zorvik zorvik-kill-helper zorvik_package_docs >/dev/null || return 1
+  (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1) || {
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack made no package" >&2
+    return 1
+  }
+  deb=$(echo "$work"/package/zorvik_*.deb)
+  [ -f "$deb" ] || { echo "FAIL: no package built" >&2; return 1; }
+  for d in etc usr var; do
+    mkdir -p "$work/layers/$d" "$work/layers/$d.work"
+    mount -t overlay overlay -o "lowerdir=/$d,upperdir=$work/layers/$d,workdir=$work/layers/$d.work" "/$d" ||
+      return 1
+  done
+  dpkg --install "$deb" >"$work/dpkg-install.log" 2>&1 || {
+    cat "$work/dpkg-install.log" >&2
+    echo "FAIL: dpkg --install $(basename "$deb")" >&2
+    return 1
+  }
+  XFCE_PLUGIN_MODULE=$(dpkg -L zorvik | grep -m 1 '/xfce4/panel/plugins/libzorvik\.so$')
+  XFCE_PLUGIN_ENTRY=$(dpkg -L zorvik | grep -m 1 '/xfce4/panel/plugins/zorvik\.desktop$')
+  [ -f "$XFCE_PLUGIN_MODULE" ] && [ -f "$XFCE_PLUGIN_ENTRY" ] || {
+    echo "FAIL: the package has no XFCE panel plugin" >&2
+    return 1
+  }
+}

@@ -8,13 +8,13 @@
 # shows nothing while Zorvik is away and the title again when it is back, and the settings
 # switch takes it off the running panel (no restart); with its files gone (the package removed)
 # it leaves the running panel by itself, and the panel's next start asks nothing.
-# Runs as root: a private mount namespace puts the plugin into the panel's folders (the
-# machine's stay untouched); through sudo when started by another user.
+# Runs as root: in a private mount namespace the build's Debian package is installed with dpkg
+# over layers of the machine's folders (which stay untouched); through sudo when started by
+# another user.
 # Usage: tests/e2e/xfce-plugin/run.sh BUILD_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build directory}" && pwd)"
-ZORVIK=$build/src/zorvik
 
 if [ "$(id -u)" != 0 ]; then
   command -v sudo >/dev/null || { echo "FAIL: needs root (a mount namespace), and there is no sudo" >&2; exit 1; }
@@ -30,10 +30,13 @@ source "$here/mount.sh"
 
 e2e_session 1280x800x24
 
-# The plugin installed from the build, in folders the panel reads: its own module and desktop
-# file folders, each a copy of the machine's with ours added, mounted over them here only.
-xfce_plugin_mount "$build" "$E2E_DIR" || exit 1
-modules=$XFCE_PLUGIN_MODULES entries=$XFCE_PLUGIN_ENTRIES
+# The build's Debian package installed with dpkg, over layers of the machine's folders mounted
+# here only: the plugin where the package puts it, and Zorvik's own program.
+xfce_plugin_package "$build" "$E2E_DIR" || exit 1
+module=$XFCE_PLUGIN_MODULE entry=$XFCE_PLUGIN_ENTRY
+ZORVIK=/usr/bin/zorvik
+[ -x "$ZORVIK" ] || e2e_fail "the package has no $ZORVIK"
+e2e_note "installed: $(dpkg-query -W -f '${Package} ${Version}' zorvik), the plugin $module, $entry"
 
 # Figures for the title: in Zorvik's own mount namespace the memory file says 95 % in use and
 # one graphics card reports 80 % busy (ОЗУ red, GPU orange); the rest is the machine's.
@@ -283,14 +286,14 @@ wm_windows() {
 }
 before=$(wm_windows)
 panel_pid=$E2E_PID_host
-# As dpkg removes a package: each file unlinked at the path it was installed to (the panel's
-# own folders), while the panel and Zorvik run on.
-rm -- "$entries/zorvik.desktop" "$modules/libzorvik.so"
-[ ! -e "$modules/libzorvik.so" ] && [ ! -e "$entries/zorvik.desktop" ] || e2e_fail "the plugin's files are still there"
+# The package removed with dpkg while the panel and Zorvik run on.
 gone_since=$(date +%s%N)
+dpkg --remove zorvik >"$E2E_DIR/dpkg-remove.log" 2>&1 || { cat "$E2E_DIR/dpkg-remove.log" >&2; e2e_fail "dpkg --remove zorvik"; }
+[ ! -e "$module" ] && [ ! -e "$entry" ] && [ ! -e "$ZORVIK" ] || e2e_fail "the package's files are still there"
+e2e_note "dpkg --remove zorvik: done after $(e2e_elapsed_since "$gone_since") ms"
 e2e_wait 15 plugin_gone ||
   e2e_fail "files gone: the panel $(host_ready && echo up || echo down), the plugin $(ours_in_panel && echo still || echo no longer) in its settings, $(module_loaded && echo still || echo no longer) loaded"
-e2e_note "files gone: the plugin out of the running panel and its settings after $(e2e_elapsed_since "$gone_since") ms"
+e2e_note "files gone: the plugin out of the running panel and its settings $(e2e_elapsed_since "$gone_since") ms after dpkg began"
 [ "$(cat "/proc/$panel_pid/comm" 2>/dev/null)" = xfce4-panel ] || e2e_fail "files gone: the panel that ran is gone"
 expect_within 10 "files gone: Zorvik's own status item in the panel's tray again" item_registered
 # The panel's next start (the next login's) with the files gone: nothing asked, nothing shown.
