@@ -49,12 +49,14 @@ note "the action's exec.path: $helper"
 dpkg-deb -c "$deb" | awk -v f=".$helper" '$6 == f && $1 ~ /^-rwxr-xr-x$/ && $2 == "root/root" { found = 1 }
   END { exit !found }' || fail "the package holds no root-owned executable $helper"
 [ -x "$work/files/usr/bin/zorvik" ] || fail "the package holds no /usr/bin/zorvik"
-# The XFCE panel plugin, where the build has it, in the folders the panel reads.
+# The XFCE panel plugin, where the build has it, in the folders the panel reads: the module in
+# the panel's own library folder (the one it was built with, as its development files say).
 if [ -f "$build/xfce4/panel/plugins/libzorvik.so" ]; then
-  [ -f "$work/files/usr/lib/xfce4/panel/plugins/libzorvik.so" ] &&
-    [ -f "$work/files/usr/share/xfce4/panel/plugins/zorvik.desktop" ] ||
-    fail "the package holds no XFCE panel plugin"
-  note "the XFCE panel plugin: usr/lib/xfce4/panel/plugins/libzorvik.so, usr/share/xfce4/panel/plugins/zorvik.desktop"
+  panel_libdir=$(pkg-config --variable=libdir libxfce4panel-2.0) || fail "no libxfce4panel-2.0.pc"
+  module=${panel_libdir#/}/xfce4/panel/plugins/libzorvik.so
+  [ -f "$work/files/$module" ] && [ -f "$work/files/usr/share/xfce4/panel/plugins/zorvik.desktop" ] ||
+    fail "the package holds no XFCE panel plugin in the panel's folders ($module): $(dpkg-deb -c "$deb" | grep -o '[^ ]*libzorvik\.so')"
+  note "the XFCE panel plugin: $module, usr/share/xfce4/panel/plugins/zorvik.desktop"
 fi
 status=0
 "$work/files$helper" || status=$?

@@ -17,7 +17,7 @@ xfce_plugin_mount() {
   XFCE_PLUGIN_MODULES=/usr/lib/$multiarch/xfce4/panel/plugins
   XFCE_PLUGIN_ENTRIES=/usr/share/xfce4/panel/plugins
   XFCE_PLUGIN_COPIES=()
-  for pair in "$XFCE_PLUGIN_MODULES:$prefix/lib/xfce4/panel/plugins" \
+  for pair in "$XFCE_PLUGIN_MODULES:$(dirname "$(find "$prefix" -path '*/xfce4/panel/plugins/libzorvik.so' | head -n 1)")" \
     "$XFCE_PLUGIN_ENTRIES:$prefix/share/xfce4/panel/plugins"; do
     target=${pair%%:*} ours=${pair#*:} copy=$work/mount$(tr / - <<<"${pair%%:*}")
     mkdir -p "$copy"
