@@ -310,7 +310,6 @@ e2e_wait 20 host_ready ||
   e2e_fail "files gone: the panel did not come back$(asked && echo "; it asks: $(/usr/bin/python3 "$here/load-failure.py" | head -c 200)")$(restart_lost)"
 # The panel as it was left: vertical.
 e2e_wait 10 vertical || e2e_fail "files gone: no window of the XFCE panel after its start"
-ours_in_panel && e2e_fail "files gone: the plugin is in the panel's settings again"
 # Read for a while after the panel is up: a box shows during its start or not at all.
 for _ in 1 2 3; do
   sleep 1
@@ -320,5 +319,6 @@ for id in $(comm -13 <(echo "$before") <(wm_windows)); do
   read -r w h x y _ <<<"$(rect "$id")"
   e2e_fail "a window ${w}x${h}+$x+$y ($(xdotool getwindowname "$id" 2>/dev/null)) appeared when the plugin's files were gone"
 done
+ours_in_panel && e2e_fail "files gone: the plugin is in the panel's settings again"
 e2e_note "files gone: the panel's next start shows no box and no window of its own"
 echo "xfce-plugin: passed"
