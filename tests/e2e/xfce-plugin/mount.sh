@@ -37,7 +37,8 @@ xfce_plugin_mount() {
 # the machine's /etc, /usr and /var (overlays in the caller's private mount namespace, under
 # WORK_DIR/layers; the machine's stay untouched): the plugin's files where the package puts
 # them, and the package in dpkg's database, so that `dpkg --remove zorvik` takes them away as
-# on a machine. Sets XFCE_PLUGIN_MODULE and XFCE_PLUGIN_ENTRY (the plugin's two installed files).
+# on a machine. Sets XFCE_PLUGIN_MODULE and XFCE_PLUGIN_ENTRY (the plugin's two installed files)
+# and XFCE_PLUGIN_DEB (the package).
 xfce_plugin_package() {
   local build=$1 work=$2 deb d
   [ -f "$build/CPackConfig.cmake" ] && [ -f "$build/xfce4/panel/plugins/libzorvik.so" ] || {
@@ -52,6 +53,7 @@ xfce_plugin_package() {
   }
   deb=$(echo "$work"/package/zorvik_*.deb)
   [ -f "$deb" ] || { echo "FAIL: no package built" >&2; return 1; }
+  XFCE_PLUGIN_DEB=$deb
   for d in etc usr var; do
     mkdir -p "$work/layers/$d" "$work/layers/$d.work"
     mount -t overlay overlay -o "lowerdir=/$d,upperdir=$work/layers/$d,workdir=$work/layers/$d.work" "/$d" ||

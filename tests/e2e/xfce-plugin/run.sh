@@ -286,6 +286,13 @@ wm_windows() {
 }
 before=$(wm_windows)
 panel_pid=$E2E_PID_host
+# An upgrade (here the same package installed again) renames each new file over the old one:
+# the plugin stays, its button in the panel's tree, past the time missing files are given.
+dpkg --install "$XFCE_PLUGIN_DEB" >"$E2E_DIR/dpkg-again.log" 2>&1 || { cat "$E2E_DIR/dpkg-again.log" >&2; e2e_fail "dpkg --install again"; }
+sleep 4
+ours_in_panel || e2e_fail "the package installed again: the plugin left the panel"
+/usr/bin/python3 "$here/title-button.py" >/dev/null || e2e_fail "the package installed again: the title's button is gone from the panel"
+e2e_note "the package installed again: the plugin stays in the panel"
 # The package removed with dpkg while the panel and Zorvik run on.
 gone_since=$(date +%s%N)
 dpkg --remove zorvik >"$E2E_DIR/dpkg-remove.log" 2>&1 || { cat "$E2E_DIR/dpkg-remove.log" >&2; e2e_fail "dpkg --remove zorvik"; }
