@@ -171,11 +171,14 @@ void AppDelegate::togglePopover(QRect anchor) {
     // same, where its place is known, never over it.
     if (anchor.isEmpty()) anchor = statusItem_->knownGeometry();
     if (anchor.isEmpty()) anchor = lastAnchor_;
-    // Inside a Wayland session, where the item's place is not known (its host tells none), or
-    // on the Wayland plugin, where the compositor places every window, the panel is an
-    // ordinary window.
+    // On the Wayland plugin, where no window places itself, the panel goes beside the item
+    // where the compositor lays windows out by the screen's edges, and is an ordinary window
+    // that the compositor places elsewhere; through Xwayland it is one where the item's place
+    // is not known (its host tells none).
     const WindowSystem system = WindowSystem::current();
-    if (system.wayland || (system.xwayland && anchor.isEmpty())) {
+    if (system.wayland) {
+        popover_->showBeside(anchor);
+    } else if (system.xwayland && anchor.isEmpty()) {
         popover_->showAsWindow();
     } else {
         popover_->showAttached(anchor);

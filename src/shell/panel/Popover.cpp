@@ -2,12 +2,15 @@
 
 #include <QAccessibleObject>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <vector>
 
+#include "shell/panel/EdgeWindow.h"
 #include "shell/panel/Placement.h"
 #include "views/Toolkit.h"
 
@@ -101,6 +104,35 @@ void Popover::showAsWindow() {
     if (onWillShow) onWillShow();
     setWindowMode(true);
     resize(panelWidth, panelHeight);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Popover::showBeside(QRect anchor) {
+    const std::vector<ScreenArea> screens = currentScreens();
+    if (anchor.isEmpty() || screens.empty() || !layerShellOffered()) {
+        showAsWindow();
+        return;
+    }
+    if (onWillShow) onWillShow();
+    setWindowMode(true);
+    resize(panelWidth, panelHeight);
+    const EdgeAttachment place = edgeAttachment(anchor, size(), screens);
+    // The screens as currentScreens lists them: the primary first, then Qt's order.
+    QList<QScreen*> ordered = QGuiApplication::screens();
+    ordered.removeOne(QGuiApplication::primaryScreen());
+    ordered.prepend(QGuiApplication::primaryScreen());
+    QScreen* screen =
+        place.screen < std::size_t(ordered.size()) ? ordered[qsizetype(place.screen)] : nullptr;
+    // A native window of its own for each showing, made a layer-shell one before it is shown:
+    // one shown before shows again as an ordinary window.
+    if (windowHandle()) destroy();
+    winId();
+    if (!windowHandle() || !placeOnEdge(*windowHandle(), place, screen)) {
+        showAsWindow();
+        return;
+    }
     show();
     raise();
     activateWindow();

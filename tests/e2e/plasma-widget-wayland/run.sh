@@ -11,9 +11,10 @@
 # Plasma's menu of the widget, whose second entry opens the about window. Then, in the same
 # session, Zorvik on Qt's Wayland plugin: the title in the same widget again; the menu's entries
 # open its settings and about windows, Wayland windows that KWin knows; a real click opens its
-# panel where KWin puts it (read from a KWin script), on the screen, clear of Plasma's panel,
-# above Zorvik's other windows and active (the keyboard's), and Escape closes it; the menu's
-# «Выход» ends Zorvik and takes the title out of the panel.
+# panel where KWin puts it (read from a KWin script): right above Plasma's panel across the
+# click, never over it, above Zorvik's other windows and active (the keyboard's); Escape closes
+# it, and so does a click on another window; the menu's «Выход» ends Zorvik and takes the title
+# out of the panel.
 # Usage: tests/e2e/plasma-widget-wayland/run.sh BUILD_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -224,8 +225,8 @@ for entry in '1 Настройки Zorvik' '2 О Zorvik'; do
   ok "the menu's entry $n opened «$caption», a Wayland window at $(window_named "$caption")"
 done
 
-# A real click on the widget: the panel where KWin puts it, above the about window, focused,
-# clear of Plasma's panel; Escape closes it.
+# A real click on the widget: the panel where KWin puts it, right above Plasma's panel across
+# the click (clear of it), above Zorvik's settings and about windows, active; Escape closes it.
 read -r dock <<<"$(kwin_windows | awk '$5 == "dock" { print $2; exit }')"
 [ -n "$dock" ] || fail "KWin knows no dock window (Plasma's panel): $(kwin_windows | tr '\n' '|')"
 DISPLAY=$screen xdotool mousemove "$cx" "$cy" click 1
@@ -241,14 +242,29 @@ note "KWin put Zorvik's panel at $geometry ($state, stacking $stack); Plasma's p
   fail "the panel ($geometry) is not on the screen"
 [ $((py + 580)) -le "$dy" ] || [ "$py" -ge $((dy + dh)) ] || [ $((px + 400)) -le "$dx" ] || [ "$px" -ge $((dx + dw)) ] ||
   fail "the panel ($geometry) is over Plasma's panel ($dock)"
+# (Beside the widget: right above Plasma's panel, across the click, as through Xwayland.)
+[ $((py + 580)) -ge $((dy - 24)) ] && [ "$px" -le "$cx" ] && [ $((px + 400)) -ge "$cx" ] ||
+  fail "the panel ($geometry) is not beside the widget (clicked at $cx,$cy; Plasma's panel at $dock)"
 [ "$state" = active ] || fail "the panel ($geometry) is not the active window: no keyboard for it"
 [ "$stack" = "$top_stack" ] || fail "the panel (stacking $stack) is behind another of Zorvik's windows ($top_stack)"
-ok "a real click opens the panel on Wayland at $geometry, active, above the about window, clear of Plasma's panel ($dock)"
+ok "a real click opens the panel on Wayland at $geometry, right above Plasma's panel ($dock) across the click, active, above Zorvik's other windows"
 DISPLAY=$screen xdotool key Escape
 gone() { ! wl_panel; }
 e2e_wait 5 gone || fail "Escape left the panel on Wayland open"
 kill -0 "$zpid" || fail "Zorvik on Wayland stopped when its panel closed"
 ok "Escape closed the panel on Wayland"
+# Opened again, it closes as a popup does when another window is chosen: a click on the about
+# window.
+sleep 0.5
+DISPLAY=$screen xdotool mousemove "$cx" "$cy" click 1
+e2e_wait 10 wl_panel || fail "no panel on Wayland after a second click on the widget"
+read -r geometry _ <<<"$(wl_panel)"
+[ "${geometry#400x580+}" = "$px+$py" ] ||
+  fail "the panel opened again at $geometry, not at $px,$py"
+IFS=x+ read -r aw ah ax ay <<<"$(window_named 'О Zorvik')"
+DISPLAY=$screen xdotool mousemove $((ax + aw - 20)) $((ay + ah / 2)) click 1
+e2e_wait 5 gone || { shot wl-panel-stays; fail "the panel on Wayland stayed open after a click on the about window"; }
+ok "opened again at the same place, the panel on Wayland closed on a click on another window"
 
 # The menu's third entry, «Выход»: Zorvik goes, and its title with it.
 menu_entry 3
