@@ -102,6 +102,10 @@ void Popover::setWindowMode(bool window) {
 
 void Popover::showAsWindow() {
     if (onWillShow) onWillShow();
+    showWindow();
+}
+
+void Popover::showWindow() {
     setWindowMode(true);
     resize(panelWidth, panelHeight);
     show();
@@ -117,8 +121,10 @@ void Popover::showBeside(QRect anchor) {
     }
     if (onWillShow) onWillShow();
     setWindowMode(true);
-    resize(panelWidth, panelHeight);
-    const EdgeAttachment place = edgeAttachment(anchor, size(), screens);
+    layout()->activate();  // the content's minimum height is known
+    const QRect placed =
+        attachedGeometry(anchor, QSize(panelWidth, panelHeight), minimumHeight(), screens);
+    const EdgeAttachment place = edgeAttachment(anchor, placed.size(), screens);
     // The screens as currentScreens lists them: the primary first, then Qt's order.
     QList<QScreen*> ordered = QGuiApplication::screens();
     ordered.removeOne(QGuiApplication::primaryScreen());
@@ -128,9 +134,10 @@ void Popover::showBeside(QRect anchor) {
     // A native window of its own for each showing, made a layer-shell one before it is shown:
     // one shown before shows again as an ordinary window.
     if (windowHandle()) destroy();
+    resize(placed.size());
     winId();
     if (!windowHandle() || !placeOnEdge(*windowHandle(), place, screen)) {
-        showAsWindow();
+        showWindow();
         return;
     }
     show();

@@ -45,6 +45,8 @@ class Popover final : public QWidget {
 
   private:
     void setWindowMode(bool window);
+    // Shows the panel as the ordinary window showAsWindow makes (onWillShow not called).
+    void showWindow();
 
     QWidget* content_ = nullptr;
 };

@@ -214,6 +214,22 @@ TEST(Popover, ScreenReadersFindAWindowNamedZorvik) {
     popover.close();
 }
 
+TEST(Popover, BesideAnItemWithoutTheLayerShellItIsTheOrdinaryWindow) {
+    Popover popover;
+    int willShow = 0;
+    popover.onWillShow = [&] { ++willShow; };
+    for (const QRect anchor : {QRect(240, 752, 120, 36), QRect()}) {
+        popover.showAttached(QRect(100, 100, 24, 24));
+        popover.hide();
+        popover.showBeside(anchor);
+        EXPECT_TRUE(popover.isShown());
+        EXPECT_TRUE(popover.isWindow());
+        EXPECT_EQ(popover.size(), QSize(400, 580));
+        popover.hide();
+    }
+    EXPECT_EQ(willShow, 4);  // once for each showing
+}
+
 TEST(Popover, AsAWindowItClosesWhenItStopsBeingActive) {
     Popover popover;
     int closed = 0;
