@@ -58,6 +58,8 @@ bool placeOnEdge(QWindow& window, const EdgeAttachment& place, QScreen* screen) 
     using Layer = LayerShellQt::Window;
     Layer* layer = Layer::get(&window);
     if (!layer) return false;
+    // It goes with its window (the panel makes a new one for each showing).
+    if (layer->parent() != &window) layer->setParent(&window);
     layer->setScope(QStringLiteral("zorvik"));
     layer->setLayer(Layer::LayerTop);
     layer->setScreenConfiguration(Layer::ScreenFromQWindow);

@@ -35,8 +35,8 @@ QRect attachedGeometry(QRect anchor, QSize size, int minimumHeight,
 
 // Where a window attached to the item at `anchor` goes on a compositor that lays windows out
 // by a screen's edges (the layer shell), as attachedGeometry puts it: `screen` the index in
-// `screens` of the item's screen, `bottom` whether it hangs from that screen's lower edge (the
-// item in the lower half of it) or its upper one, `edge` its distance from that edge and
+// `screens` of the item's screen, `bottom` whether it hangs from that screen's lower edge (it
+// goes above the item) or its upper one, `edge` its distance from that edge and
 // `left` from the screen's left edge. No screens: the first, its top.
 struct EdgeAttachment {
     std::size_t screen = 0;
