@@ -212,7 +212,9 @@ menu_entry() {
   e2e_wait 5 menu_shown || { shot wl-menu-missing; fail "a right click on the widget opened no menu"; }
   shot wl-menu
   # (Down goes to the first entry; the separator before «Выход» is passed over.)
-  DISPLAY=$screen xdotool key $(printf 'Down %.0s' $(seq "$1")) Return
+  local keys=() i
+  for ((i = 0; i < $1; i++)); do keys+=(Down); done
+  DISPLAY=$screen xdotool key "${keys[@]}" Return
 }
 # window_named CAPTION: Zorvik's window of that caption, as KWin has it ("WxH+X+Y ...").
 window_named() { windows_of "$zpid" | awk -v c="$1" 'index($0, " " c) == length($0) - length(c) { print $2; found = 1 } END { exit !found }'; }
