@@ -130,7 +130,10 @@ step_e2e() {
   rm -rf "$ROOT/srv/shots" && mkdir -p "$ROOT/srv/shots" "$SHOTS"
   in_root env ZORVIK_E2E_SHOTS=/srv/shots "$SRC/tests/e2e/run.sh" "$SRC/build" "${E2E_NAMES[@]}"
   local f
-  for f in "$ROOT"/srv/shots/gnome-*.png; do cp "$f" "$SHOTS/gnome48-${f##*/gnome-}"; done
+  for f in "$ROOT"/srv/shots/gnome-*.png; do
+    [ -e "$f" ] || continue  # (no GNOME test among those run)
+    cp "$f" "$SHOTS/gnome48-${f##*/gnome-}"
+  done
 }
 
 step_package() {

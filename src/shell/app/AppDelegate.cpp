@@ -144,7 +144,8 @@ void AppDelegate::setStatusItem(std::unique_ptr<StatusItem> statusItem) {
 
 void AppDelegate::attachService(AppService& service) {
     service_ = &service;
-    connect(&service, &AppService::openPanelRequested, this, &AppDelegate::togglePopover);
+    connect(&service, &AppService::openPanelRequested, this,
+            [this](QRect anchor) { togglePopover(anchor, true); });
     connect(&service, &AppService::commandRequested, this, &AppDelegate::run);
     if (store_->tickCount() > 0) updateTitle();
 }
@@ -159,7 +160,7 @@ void AppDelegate::statusItemClicked(QRect anchor, Qt::MouseButton button,
     }
 }
 
-void AppDelegate::togglePopover(QRect anchor) {
+void AppDelegate::togglePopover(QRect anchor, bool fromWidget) {
     if (popover_->isShown()) {
         popover_->close();  // the close handler records the time and tells the store
         lastCloseTime_ = clock_();
@@ -167,15 +168,19 @@ void AppDelegate::togglePopover(QRect anchor) {
     }
     if (clock_() - lastCloseTime_ < reopenGuard) return;
     if (!statusItem_) return;
+    const QRect widget = fromWidget ? anchor : QRect();
     // Opened without a click (a second start, the keyboard's way): beside the item all the
     // same, where its place is known, never over it.
     if (anchor.isEmpty()) anchor = statusItem_->knownGeometry();
     if (anchor.isEmpty()) anchor = lastAnchor_;
-    // Inside a Wayland session, where the item's place is not known (its host tells none), or
-    // on the Wayland plugin, where the compositor places every window, the panel is an
-    // ordinary window.
+    // On the Wayland plugin, where no window places itself, the panel goes beside a panel's
+    // widget (whose rectangle is its place on the screen) where the compositor lays windows out
+    // by the screen's edges, and is an ordinary window that the compositor places otherwise;
+    // through Xwayland it is one where the item's place is not known (its host tells none).
     const WindowSystem system = WindowSystem::current();
-    if (system.wayland || (system.xwayland && anchor.isEmpty())) {
+    if (system.wayland) {
+        popover_->showBeside(widget);
+    } else if (system.xwayland && anchor.isEmpty()) {
         popover_->showAsWindow();
     } else {
         popover_->showAttached(anchor);

@@ -63,7 +63,8 @@ class AppDelegate final : public QObject {
 
     // `anchor` is the item's rectangle on the screen; empty when no position is known.
     void statusItemClicked(QRect anchor, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
-    void togglePopover(QRect anchor);
+    // `fromWidget`: the anchor is a panel's own widget's, as its presenter tells it.
+    void togglePopover(QRect anchor, bool fromWidget = false);
     // The context menu, under the item's left edge (above it for an item at the bottom).
     void showContextMenu(QRect anchor);
     // The context menu with its corner at a point the host chose.

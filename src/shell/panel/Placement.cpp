@@ -100,4 +100,15 @@ QRect attachedGeometry(QRect anchor, QSize size, int minimumHeight,
     return {x, y, width, height};
 }
 
+EdgeAttachment edgeAttachment(QRect anchor, QSize size, const std::vector<ScreenArea>& screens) {
+    if (screens.empty()) return {};
+    const QRect placed = attachedGeometry(anchor, size, size.height(), screens);
+    const ScreenArea& screen = anchor.isEmpty() ? screens.front() : screenOf(anchor, screens);
+    const bool bottom = !anchor.isEmpty() && placed.top() < anchor.top();
+    return {
+        static_cast<std::size_t>(&screen - screens.data()), bottom,
+        bottom ? screen.geometry.bottom() - placed.bottom() : placed.top() - screen.geometry.top(),
+        placed.left() - screen.geometry.left()};
+}
+
 }  // namespace zorvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <cstddef>
 #include <vector>
 
 namespace zorvik {
@@ -31,6 +32,21 @@ enum class Alignment { centre, leading };
 QRect attachedGeometry(QRect anchor, QSize size, int minimumHeight,
                        const std::vector<ScreenArea>& screens,
                        Alignment alignment = Alignment::centre);
+
+// Where a window attached to the item at `anchor` goes on a compositor that lays windows out
+// by a screen's edges (the layer shell), as attachedGeometry puts it: `screen` the index in
+// `screens` of the item's screen, `bottom` whether it hangs from that screen's lower edge (it
+// goes above the item) or its upper one, `edge` its distance from that edge and
+// `left` from the screen's left edge. No screens: the first, its top.
+struct EdgeAttachment {
+    std::size_t screen = 0;
+    bool bottom = false;
+    int edge = 0;
+    int left = 0;
+
+    bool operator==(const EdgeAttachment&) const = default;
+};
+EdgeAttachment edgeAttachment(QRect anchor, QSize size, const std::vector<ScreenArea>& screens);
 
 // The gap between an item and a window attached to it.
 inline constexpr int attachedGap = 4;

@@ -2,12 +2,15 @@
 
 #include <QAccessibleObject>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <vector>
 
+#include "shell/panel/EdgeWindow.h"
 #include "shell/panel/Placement.h"
 #include "views/Toolkit.h"
 
@@ -99,8 +102,44 @@ void Popover::setWindowMode(bool window) {
 
 void Popover::showAsWindow() {
     if (onWillShow) onWillShow();
+    showWindow();
+}
+
+void Popover::showWindow() {
     setWindowMode(true);
     resize(panelWidth, panelHeight);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Popover::showBeside(QRect anchor) {
+    const std::vector<ScreenArea> screens = currentScreens();
+    if (anchor.isEmpty() || screens.empty() || !layerShellOffered()) {
+        showAsWindow();
+        return;
+    }
+    if (onWillShow) onWillShow();
+    setWindowMode(true);
+    layout()->activate();  // the content's minimum height is known
+    const QRect placed =
+        attachedGeometry(anchor, QSize(panelWidth, panelHeight), minimumHeight(), screens);
+    const EdgeAttachment place = edgeAttachment(anchor, placed.size(), screens);
+    // The screens as currentScreens lists them: the primary first, then Qt's order.
+    QList<QScreen*> ordered = QGuiApplication::screens();
+    ordered.removeOne(QGuiApplication::primaryScreen());
+    ordered.prepend(QGuiApplication::primaryScreen());
+    QScreen* screen =
+        place.screen < std::size_t(ordered.size()) ? ordered[qsizetype(place.screen)] : nullptr;
+    // A native window of its own for each showing, made a layer-shell one before it is shown:
+    // one shown before shows again as an ordinary window.
+    if (windowHandle()) destroy();
+    resize(placed.size());
+    winId();
+    if (!windowHandle() || !placeOnEdge(*windowHandle(), place, screen)) {
+        showWindow();
+        return;
+    }
     show();
     raise();
     activateWindow();

@@ -27,6 +27,11 @@ class Popover final : public QWidget {
     // (where the popover cannot attach itself to the item); it closes when it stops being
     // the active window, or on Escape.
     void showAsWindow();
+    // On Qt's Wayland plugin: calls onWillShow and shows the panel beside the item at `anchor`
+    // (global coordinates) on the screen's edge nearest it, where the compositor lays windows
+    // out by the screen's edges (the layer shell); elsewhere, or with no position known, as
+    // showAsWindow does. It closes as that window does.
+    void showBeside(QRect anchor);
     bool isWindow() const { return !windowFlags().testFlag(Qt::Popup); }
 
     std::function<void()> onWillShow;
@@ -40,6 +45,8 @@ class Popover final : public QWidget {
 
   private:
     void setWindowMode(bool window);
+    // Shows the panel as the ordinary window showAsWindow makes (onWillShow not called).
+    void showWindow();
 
     QWidget* content_ = nullptr;
 };

@@ -8,7 +8,13 @@
 # right before the tray; the title's figures and colours read back from the screen; a real click
 # on the widget opens Zorvik's panel right above Plasma's panel, never over it (its place from
 # Xwayland, the panel's edge from the work area KWin gives X clients); a right click gives
-# Plasma's menu of the widget, whose second entry opens the about window.
+# Plasma's menu of the widget, whose second entry opens the about window. Then, in the same
+# session, Zorvik on Qt's Wayland plugin: the title in the same widget again; the menu's entries
+# open its settings and about windows, Wayland windows that KWin knows; a real click opens its
+# panel where KWin puts it (read from a KWin script): right above Plasma's panel across the
+# click, never over it, above Zorvik's other windows and active (the keyboard's); Escape closes
+# it, and so does a click on another window; the menu's «Выход» ends Zorvik and takes the title
+# out of the panel.
 # Usage: tests/e2e/plasma-widget-wayland/run.sh BUILD_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -61,7 +67,8 @@ CHILD
 chmod +x "$W/child.sh"
 started=$(date +%s%N)
 e2e_start a11ybus "$launcher" --launch-immediately
-e2e_start kwin kwin_wayland --x11-display "$screen" --xwayland --width 1280 --height 800 \
+# (KWin's scripts print into its log: where it put each window is read from there.)
+e2e_start kwin env QT_LOGGING_RULES=kwin_scripting.debug=true kwin_wayland --x11-display "$screen" --xwayland --width 1280 --height 800 \
   --socket "zorvik-e2e-$$" --no-lockscreen "$W/child.sh"
 e2e_wait 60 test -s "$W/kwin-displays" || fail "kwin_wayland did not come up: $(tail -n 5 "$W/kwin.log")"
 read -r WAYLAND_DISPLAY xwayland child <"$W/kwin-displays"
@@ -86,7 +93,11 @@ e2e_wait 20 settled || fail "no settled panel's edge in the work area: $(workare
 edge=$(panel_edge)
 note "Plasma $(plasmashell --version | grep -o '[0-9.]*$') on Wayland came up in $(e2e_elapsed_since "$started") ms; its panel from y=$edge"
 [ "$(ours_count)" = 0 ] || fail "our widget is in the panel before any consent"
-shot() { DISPLAY=$screen e2e_shot "$W/shots/$1.png"; }
+# (With ZORVIK_E2E_SHOTS, each picture is kept there too, as plasma6-wayland-NAME.png.)
+shot() {
+  DISPLAY=$screen e2e_shot "$W/shots/$1.png" || return 1
+  [ -z "${ZORVIK_E2E_SHOTS:-}" ] || cp "$W/shots/$1.png" "$ZORVIK_E2E_SHOTS/plasma6-wayland-$1.png"
+}
 
 # ---- The offer, answered on Plasma's notification -------------------------------------------
 e2e_start zorvik "${E2E_FIGURES[@]}" env QT_QPA_PLATFORM=xcb "$zorvik"
@@ -143,5 +154,124 @@ DISPLAY=$screen xdotool key Down Down Return
 e2e_wait 10 xdotool search --onlyvisible --name '^О Zorvik$' ||
   fail "the right-click menu's second entry opened no about window"
 ok "the right-click menu's second entry, «О Zorvik», opened the about window"
+
+# ---- Zorvik on Qt's Wayland plugin, in the same session ------------------------------------
+# KWin places Wayland clients' windows: where it put them, from a script of its own. kwin_windows
+# prints "PID WxH+X+Y ACTIVE STACK TYPE CAPTION" for each window (STACK its place in the stacking
+# order, the topmost highest; TYPE dock, popup, normal or other).
+cat >"$W/windows.js" <<'JS'
+var order = workspace.stackingOrder.map(function (w) { return String(w.internalId); });
+workspace.windowList().forEach(function (w) {
+  var g = w.frameGeometry;
+  print("WIN@TAG@ " + w.pid + " " + Math.round(g.width) + "x" + Math.round(g.height) + "+" +
+    Math.round(g.x) + "+" + Math.round(g.y) + " " + (w.active ? "active" : "inactive") + " " +
+    order.indexOf(String(w.internalId)) + " " + (w.dock ? "dock" : w.popupWindow ? "popup" : w.normalWindow ? "normal" : "other") +
+    " " + w.caption);
+});
+JS
+kwin_windows() {
+  local tag=$RANDOM$RANDOM script id
+  script="$W/windows-$tag.js"
+  sed "s/@TAG@/$tag/" "$W/windows.js" >"$script"
+  id=$(gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+    --method org.kde.kwin.Scripting.loadScript "$script" "zorvik$tag" | grep -oE '[0-9]+' | head -n 1) || return 1
+  gdbus call --session --dest org.kde.KWin --object-path "/Scripting/Script$id" \
+    --method org.kde.kwin.Script.run >/dev/null || return 1
+  e2e_wait 5 grep -q "WIN$tag " "$W/kwin.log" || return 1
+  sleep 0.2
+  gdbus call --session --dest org.kde.KWin --object-path /Scripting \
+    --method org.kde.kwin.Scripting.unloadScript "zorvik$tag" >/dev/null || true
+  grep -o "WIN$tag .*" "$W/kwin.log" | cut -d ' ' -f 2- | sed 's/"$//'
+}
+# The windows of one process, and Zorvik's panel among them (its 400 × 580 window): "WxH+X+Y
+# ACTIVE STACK".
+windows_of() { kwin_windows | awk -v pid="$1" '$1 == pid'; }
+wl_panel() { windows_of "$zpid" | awk '$2 ~ /^400x580\+/ { print $2, $3, $4; found = 1 } END { exit !found }'; }
+no_title() {
+  local o r
+  shot untitled || return 1
+  o=$(count_colour "$W/shots/untitled.png" "$strip" '#ff9500' 12%) &&
+    r=$(count_colour "$W/shots/untitled.png" "$strip" '#ff3b30' 12%) && [ "$o" -lt 20 ] && [ "$r" -lt 20 ]
+}
+
+e2e_stop zorvik
+e2e_wait 10 no_title || fail "the title stayed in Plasma's panel after Zorvik on Xwayland stopped"
+e2e_start zorvikwl "${E2E_FIGURES[@]}" env QT_QPA_PLATFORM=wayland "$zorvik"
+zpid=$E2E_PID_zorvikwl
+e2e_wait 15 drawn || fail "no figures in the widget from Zorvik on the Wayland plugin"
+[ "$(ours_count)" = 1 ] || fail "Zorvik on the Wayland plugin changed the panel's widgets: $(ours_count) of ours"
+ok "Zorvik on the Wayland plugin: the title in the widget again, no second widget"
+
+# The right click's menu (not in the accessibility tree: chosen from with the keys, as a person
+# does), each of Zorvik's entries read back by the window it opens: Wayland windows of Zorvik's,
+# none on Xwayland.
+menu_shown() { windows_of "$E2E_PID_plasma" | grep -q ' popup '; }
+# menu_entry N: the widget's menu opened with a right click, its Nth entry of Zorvik's chosen.
+menu_entry() {
+  DISPLAY=$screen xdotool mousemove "$cx" "$cy" click 3
+  e2e_wait 5 menu_shown || { shot wl-menu-missing; fail "a right click on the widget opened no menu"; }
+  shot wl-menu
+  # (Down goes to the first entry; the separator before «Выход» is passed over.)
+  local keys=() i
+  for ((i = 0; i < $1; i++)); do keys+=(Down); done
+  DISPLAY=$screen xdotool key "${keys[@]}" Return
+}
+# window_named CAPTION: Zorvik's window of that caption, as KWin has it ("WxH+X+Y ...").
+window_named() { windows_of "$zpid" | awk -v c="$1" 'index($0, " " c) == length($0) - length(c) { print $2; found = 1 } END { exit !found }'; }
+for entry in '1 Настройки Zorvik' '2 О Zorvik'; do
+  read -r n caption <<<"$entry"
+  menu_entry "$n"
+  e2e_wait 10 window_named "$caption" ||
+    fail "the menu's entry $n opened no «$caption» window KWin knows: $(windows_of "$zpid" | tr '\n' '|')"
+  ! xwininfo -root -tree | grep -q "\"$caption\"" || fail "«$caption» is on Xwayland, not on Wayland"
+  ok "the menu's entry $n opened «$caption», a Wayland window at $(window_named "$caption")"
+done
+
+# A real click on the widget: the panel where KWin puts it, right above Plasma's panel across
+# the click (clear of it), above Zorvik's settings and about windows, active; Escape closes it.
+read -r dock <<<"$(kwin_windows | awk '$5 == "dock" { print $2; exit }')"
+[ -n "$dock" ] || fail "KWin knows no dock window (Plasma's panel): $(kwin_windows | tr '\n' '|')"
+DISPLAY=$screen xdotool mousemove "$cx" "$cy" click 1
+e2e_wait 10 wl_panel || { shot wl-no-panel; fail "no panel from Zorvik on Wayland after a click on the widget"; }
+sleep 1
+read -r geometry state stack <<<"$(wl_panel)" || fail "the panel on Wayland closed again at once"
+shot wl-panel
+IFS=x+ read -r _ _ px py <<<"$geometry"
+IFS=x+ read -r dw dh dx dy <<<"$dock"
+top_stack=$(windows_of "$zpid" | awk '{ print $4 }' | sort -n | tail -n 1)
+note "KWin put Zorvik's panel at $geometry ($state, stacking $stack); Plasma's panel at $dock; the widget clicked at $cx,$cy"
+[ "$px" -ge 0 ] && [ "$py" -ge 0 ] && [ $((px + 400)) -le 1280 ] && [ $((py + 580)) -le 800 ] ||
+  fail "the panel ($geometry) is not on the screen"
+[ $((py + 580)) -le "$dy" ] || [ "$py" -ge $((dy + dh)) ] || [ $((px + 400)) -le "$dx" ] || [ "$px" -ge $((dx + dw)) ] ||
+  fail "the panel ($geometry) is over Plasma's panel ($dock)"
+# (Beside the widget: right above Plasma's panel, across the click, as through Xwayland.)
+[ $((py + 580)) -ge $((dy - 24)) ] && [ "$px" -le "$cx" ] && [ $((px + 400)) -ge "$cx" ] ||
+  fail "the panel ($geometry) is not beside the widget (clicked at $cx,$cy; Plasma's panel at $dock)"
+[ "$state" = active ] || fail "the panel ($geometry) is not the active window: no keyboard for it"
+[ "$stack" = "$top_stack" ] || fail "the panel (stacking $stack) is behind another of Zorvik's windows ($top_stack)"
+ok "a real click opens the panel on Wayland at $geometry, right above Plasma's panel ($dock) across the click, active, above Zorvik's other windows"
+DISPLAY=$screen xdotool key Escape
+gone() { ! wl_panel; }
+e2e_wait 5 gone || fail "Escape left the panel on Wayland open"
+kill -0 "$zpid" || fail "Zorvik on Wayland stopped when its panel closed"
+ok "Escape closed the panel on Wayland"
+# Opened again, it closes as a popup does when another window is chosen: a click on the about
+# window.
+sleep 0.5
+DISPLAY=$screen xdotool mousemove "$cx" "$cy" click 1
+e2e_wait 10 wl_panel || fail "no panel on Wayland after a second click on the widget"
+read -r geometry _ <<<"$(wl_panel)"
+[ "${geometry#400x580+}" = "$px+$py" ] ||
+  fail "the panel opened again at $geometry, not at $px,$py"
+IFS=x+ read -r aw ah ax ay <<<"$(window_named 'О Zorvik')"
+DISPLAY=$screen xdotool mousemove $((ax + aw - 20)) $((ay + ah / 2)) click 1
+e2e_wait 5 gone || { shot wl-panel-stays; fail "the panel on Wayland stayed open after a click on the about window"; }
+ok "opened again at the same place, the panel on Wayland closed on a click on another window"
+
+# The menu's third entry, «Выход»: Zorvik goes, and its title with it.
+menu_entry 3
+e2e_wait 10 sh -c "! kill -0 $zpid 2>/dev/null" || fail "the menu's «Выход» left Zorvik running"
+e2e_wait 10 no_title || fail "the title stayed in Plasma's panel after «Выход»"
+ok "the menu's «Выход» ended Zorvik on Wayland, and the title left the panel"
 
 echo "all Plasma widget checks in the Wayland session passed in $(e2e_elapsed_since "$started") ms"

@@ -1,5 +1,6 @@
 #include "shell/panel/Popover.h"
 
+#include "shell/panel/EdgeWindow.h"
 #include "shell/panel/Placement.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWindow>
 
 namespace zorvik {
 namespace {
@@ -133,6 +135,55 @@ TEST(AttachedGeometry, WithoutScreensStaysAtTheOrigin) {
     EXPECT_EQ(attachedGeometry({10, 10, 20, 20}, {400, 580}, 300, {}), QRect(0, 0, 400, 580));
 }
 
+TEST(EdgeAttachment, TheItemsScreenAndEdgeAndItsAttachedPlaceFromThem) {
+    // As the Wayland plugin has them: no screen tells the part its panels take.
+    const ScreenArea left{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800)};
+    const ScreenArea right{QRect(1280, 0, 1920, 1080), QRect(1280, 0, 1920, 1080)};
+    const QSize panel(400, 580);
+    struct Case {
+        const char* what;
+        QRect anchor;
+        std::vector<ScreenArea> screens;
+        EdgeAttachment expected;
+    };
+    const Case cases[] = {
+        {"a widget in a bottom panel, centred over it",
+         {240, 752, 120, 36},
+         {left, right},
+         {0, true, 52, 100}},
+        {"near the screen's right edge, kept on it",
+         {1200, 752, 70, 36},
+         {left, right},
+         {0, true, 52, 880}},
+        {"near its left edge, kept on it", {10, 752, 70, 36}, {left, right}, {0, true, 52, 0}},
+        {"a top panel on the second screen",
+         {2000, 0, 100, 30},
+         {left, right},
+         {1, false, 34, 570}},
+        {"the second screen listed first",
+         {2000, 1040, 100, 40},
+         {right, left},
+         {0, true, 44, 570}},
+        {"no place known: the first screen's top", {}, {left, right}, {0, false, 4, 876}},
+        {"no screens", {240, 752, 120, 36}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EdgeAttachment place = edgeAttachment(c.anchor, panel, c.screens);
+        EXPECT_EQ(place.screen, c.expected.screen);
+        EXPECT_EQ(place.bottom, c.expected.bottom);
+        EXPECT_EQ(place.edge, c.expected.edge);
+        EXPECT_EQ(place.left, c.expected.left);
+    }
+}
+
+TEST(EdgeAttachment, OffTheWaylandPluginNoLayerShellIsOffered) {
+    // (The unit tests run on the offscreen plugin.)
+    EXPECT_FALSE(layerShellOffered());
+    QWindow window;
+    EXPECT_FALSE(placeOnEdge(window, {0, true, 52, 100}, nullptr));
+}
+
 TEST(Popover, IsAFramelessTransientPopupOfPanelSize) {
     Popover popover;
     EXPECT_EQ(popover.size(), QSize(400, 580));
@@ -161,6 +212,22 @@ TEST(Popover, ScreenReadersFindAWindowNamedZorvik) {
     popover.showAttached(QRect(300, 0, 200, 16));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&popover)->role(), QAccessible::Window);
     popover.close();
+}
+
+TEST(Popover, BesideAnItemWithoutTheLayerShellItIsTheOrdinaryWindow) {
+    Popover popover;
+    int willShow = 0;
+    popover.onWillShow = [&] { ++willShow; };
+    for (const QRect anchor : {QRect(240, 752, 120, 36), QRect()}) {
+        popover.showAttached(QRect(100, 100, 24, 24));
+        popover.hide();
+        popover.showBeside(anchor);
+        EXPECT_TRUE(popover.isShown());
+        EXPECT_TRUE(popover.isWindow());
+        EXPECT_EQ(popover.size(), QSize(400, 580));
+        popover.hide();
+    }
+    EXPECT_EQ(willShow, 4);  // once for each showing
 }
 
 TEST(Popover, AsAWindowItClosesWhenItStopsBeingActive) {
