@@ -30,7 +30,8 @@
 # panel plugin in the panel, which the build's plugin is mounted into for the measurement;
 # as root, in a mount namespace of its own); POINTER=panel rests the pointer on the panel;
 # PERF_DATA=PREFIX records the host's process with perf during each measured window
-# (PREFIX.CONFIG.ROUND). FRAMES=1 (Plasma) counts the frames the host's windows drew in the
+# (PREFIX.CONFIG.ROUND), with PERF_ARGS (-F 500 -g; "-F 4000 --call-graph dwarf" follows calls
+# through libraries built without frame pointers, as Debian's Qt 5). FRAMES=1 (Plasma) counts the frames the host's windows drew in the
 # window, from Qt Quick's own log, and the pixels they drew: "frames N, P px" after the "|".
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -244,7 +245,9 @@ run_one() (
   before=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host$watcher,^$bus,@$bus" \
     "xbus=$x,$bus")
   if [ -n "${PERF_DATA:-}" ]; then
-    perf record -e cpu-clock -F 500 -g -o "$PERF_DATA.$config.$round" -p "$E2E_PID_host" \
+    local perf_args
+    read -ra perf_args <<<"${PERF_ARGS:--F 500 -g}"
+    perf record -e cpu-clock "${perf_args[@]}" -o "$PERF_DATA.$config.$round" -p "$E2E_PID_host" \
       -- sleep "$seconds" >/dev/null 2>&1
   else
     sleep "$seconds"
