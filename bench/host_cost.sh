@@ -30,7 +30,9 @@
 # panel plugin in the panel, which the build's plugin is mounted into for the measurement;
 # as root, in a mount namespace of its own); POINTER=panel rests the pointer on the panel;
 # PERF_DATA=PREFIX records the host's process with perf during each measured window
-# (PREFIX.CONFIG.ROUND).
+# (PREFIX.CONFIG.ROUND), with PERF_ARGS (-F 500 -g; "-F 4000 --call-graph dwarf" follows calls
+# through libraries built without frame pointers, as Debian's Qt 5). FRAMES=1 (Plasma) counts the frames the host's windows drew in the
+# window, from Qt Quick's own log, and the pixels they drew: "frames N, P px" after the "|".
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:?build directory}" && pwd)"
@@ -140,6 +142,10 @@ run_one() (
       fi
       export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5
       export QT_XCB_GL_INTEGRATION=none QT_QUICK_BACKEND=software
+      if [ "${FRAMES:-0}" = 1 ]; then
+        export QSG_RENDER_TIMING=1
+        export QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true;qt.scenegraph.softwarecontext.renderer=true"
+      fi
       e2e_start wm kwin_x11
       e2e_start kded kded5
       e2e_start host plasmashell --no-respawn
@@ -232,13 +238,16 @@ run_one() (
     "type='signal',interface='example.zorvik.Zorvik1'" \
     "type='method_call',interface='org.freedesktop.DBus.Properties',path='/StatusNotifierItem'"
   sleep 0.5
-  local before after
+  local before after logged
+  logged=$(wc -l <"$E2E_DIR/host.log")
   # The host's tree first, then what the bus started (not the bus itself): its children, and
   # what left them for its session (D-Bus activated services reparent to init).
   before=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host$watcher,^$bus,@$bus" \
     "xbus=$x,$bus")
   if [ -n "${PERF_DATA:-}" ]; then
-    perf record -e cpu-clock -F 500 -g -o "$PERF_DATA.$config.$round" -p "$E2E_PID_host" \
+    local perf_args
+    read -ra perf_args <<<"${PERF_ARGS:--F 500 -g}"
+    perf record -e cpu-clock "${perf_args[@]}" -o "$PERF_DATA.$config.$round" -p "$E2E_PID_host" \
       -- sleep "$seconds" >/dev/null 2>&1
   else
     sleep "$seconds"
@@ -246,6 +255,17 @@ run_one() (
   after=$(python3 "$here/proc_ticks.py" "zorvik=$E2E_PID_zorvik" "host=$E2E_PID_host$watcher,^$bus,@$bus" \
     "xbus=$x,$bus")
   e2e_stop monitor
+  local frames=""
+  if [ "${FRAMES:-0}" = 1 ]; then
+    # Each frame's line, and the region it drew: one rectangle "(X,Y WxH)" or a list of them.
+    frames=$(tail -n +"$((logged + 1))" "$E2E_DIR/host.log" | awk '
+      /renderloop: Frame rendered/ { n++ }
+      /softwarecontext.renderer: render QRegion/ {
+        r = $0; if (index(r, "[")) r = substr(r, index(r, "[")); else r = substr(r, index(r, "QRegion("))
+        while (match(r, /[0-9]+x[0-9]+/)) { split(substr(r, RSTART, RLENGTH), d, "x"); px += d[1] * d[2]; r = substr(r, RSTART + RLENGTH) }
+      }
+      END { printf "frames %d, %d px", n, px }')
+  fi
   kill -0 "$E2E_PID_host" 2>/dev/null || e2e_fail "$desktop: the host ended meanwhile"
   if $with_zorvik; then kill -0 "$E2E_PID_zorvik" 2>/dev/null || e2e_fail "Zorvik ended"; fi
   local hz
@@ -261,8 +281,8 @@ $(count 'member=GetAll') $(count 'member=Get$')" \
   awk '/^signal .*member=/ || /^method call .*member=GetAll/ { sub(/.*member=/, ""); print; next }
     /^method call .*member=Get$/ { want = 2; next }
     want && /^   string / { if (--want == 0) { gsub(/"/, "", $2); print "Get:" $2 } }' "$log" |
-    awk '$0 == last { n++; next } { if (last != "") out = out " " last (n > 1 ? "×" n : ""); last = $0; n = 1 }
-      END { if (last != "") out = out " " last (n > 1 ? "×" n : ""); print " |" substr(out, 1, 400) }'
+    awk -v frames="$frames" '$0 == last { n++; next } { if (last != "") out = out " " last (n > 1 ? "×" n : ""); last = $0; n = 1 }
+      END { if (last != "") out = out " " last (n > 1 ? "×" n : ""); print " |" (frames != "" ? " " frames " |" : "") substr(out, 1, 400) }'
 )
 
 if [ "${BUSY:-0}" = 1 ]; then

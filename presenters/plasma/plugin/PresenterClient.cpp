@@ -3,7 +3,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
-#include <QVariantMap>
 
 #include <algorithm>
 
@@ -38,13 +37,6 @@ PresenterClient::PresenterClient(QObject* parent)
 
 PresenterClient::~PresenterClient() {
     if (!owner_.isEmpty()) call(QStringLiteral("UnregisterPresenter"));
-}
-
-QVariantList PresenterClient::runs() const {
-    QVariantList list;
-    for (const RunMessage& run : runs_)
-        list << QVariantMap{{QStringLiteral("text"), run.text}, {QStringLiteral("role"), run.role}};
-    return list;
 }
 
 QString PresenterClient::plainTitle() const {
@@ -116,8 +108,10 @@ void PresenterClient::showPending() {
 
 void PresenterClient::show(const QVector<RunMessage>& runs) {
     if (runs == runs_) return;
+    const bool wasShown = shown();
     runs_ = runs;
     emit runsChanged();
+    if (shown() != wasShown) emit shownChanged();
 }
 
 // An asynchronous call while Zorvik runs; errors are not shown.

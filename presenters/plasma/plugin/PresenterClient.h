@@ -15,19 +15,20 @@ class QDBusServiceWatcher;
 namespace zorvik::plasma {
 
 // The running Zorvik as the widget sees it, over the session bus: while it runs, the widget is
-// registered as a presenter and `runs` follows its title (each a map of text and role, bounded
-// as every widget of ours bounds them, shown at most every quarter second); the widget's
-// clicks go back as calls. While Zorvik is away the runs are empty.
+// registered as a presenter and its runs follow Zorvik's title (bounded as every widget of ours
+// bounds them, shown at most every quarter second); the widget's clicks go back as calls.
+// While Zorvik is away the runs are empty and `shown` is false.
 // (Not final: QML derives from it.)
 class PresenterClient : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantList runs READ runs NOTIFY runsChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(QString plainTitle READ plainTitle NOTIFY runsChanged)
   public:
     explicit PresenterClient(QObject* parent = nullptr);
     ~PresenterClient() override;
 
-    QVariantList runs() const;
+    const QVector<RunMessage>& titleRuns() const { return runs_; }
+    bool shown() const { return !runs_.isEmpty(); }
     QString plainTitle() const;
 
     // The panel beside the widget's rectangle on the screen; the menu's commands.
@@ -38,6 +39,7 @@ class PresenterClient : public QObject {
 
   signals:
     void runsChanged();
+    void shownChanged();
 
   private slots:
     void titleChanged(const QDBusMessage& message);
