@@ -20,6 +20,31 @@ const CONTROLS = /[\u0000-\u001f\u007f-\u009f\u2028\u2029\u202a-\u202e\u2066-\u2
 // every quarter second, the last of a burst at the end of it.
 const TITLE_INTERVAL_MS = 250;
 
+// One run of an array of (ss) in the array's printed form, followed by the next run's
+// separator or the array's end.
+const PRINTED_RUN = new RegExp(`\\((?:'([^']*)'|"([^"]*)"), '(${ROLES.join('|')})'\\)(, |\\]$)`, 'y');
+
+// The runs of an array of (ss) read from its printed form, or null when that form is not the
+// plain one. Printed, a string stands between single quotes as it is (between double quotes
+// when it holds a single quote); anything else in it (a backslash, both quotes, a character
+// that is not printable) is escaped with a backslash. A print without one is read here in one
+// call to GLib; unpacking the runs one by one takes some sixty, ten times as long.
+function printedRuns(array) {
+    const printed = array.print(false);
+    if (printed[0] !== '[' || printed.includes('\\'))
+        return null;
+    const runs = [];
+    PRINTED_RUN.lastIndex = 1;
+    for (;;) {
+        const run = PRINTED_RUN.exec(printed);
+        if (!run)
+            return null;
+        runs.push([run[1] ?? run[2], run[3]]);
+        if (run[4] !== ', ')
+            return runs;
+    }
+}
+
 // The runs of a title as (text, role) pairs from a value of type (a(ss)), or null when the
 // value is of another type or out of bounds.
 function titleRuns(parameters) {
@@ -28,7 +53,7 @@ function titleRuns(parameters) {
     const array = parameters.get_child_value(0);
     if (array.n_children() > MAX_RUNS)
         return null;
-    const runs = array.deepUnpack();
+    const runs = printedRuns(array) ?? array.deepUnpack();
     const valid = runs.every(([text, role]) =>
         [...text].length <= MAX_RUN_LENGTH && ROLES.includes(role));
     // A run holding a control, a line break or a reordering mark is left out.
@@ -105,8 +130,9 @@ const LABEL_SCALE = 0.82;
 // The title painted in one actor: each run with Pango in its style and colour, labels in the
 // secondary colour, each value in a slot as wide as the widest value so that the title keeps
 // its width while the figures change. A new title sets the text of the runs whose text
-// changed and repaints once, at the next frame; the size is asked for again only when the
-// width changed (other labels, more or fewer runs, another font).
+// changed, measures those runs only, and repaints once, at the next frame; the size is asked
+// for again only when the width changed (other labels, more or fewer runs, another font).
+// Blank runs take their place and are not painted.
 // (A widget whose code the panel evaluates anew on each load names the type afresh each time
 // in ZORVIK_TITLE_TYPE: a GType is registered once per process.)
 const ZorvikTitle = GObject.registerClass(
@@ -114,9 +140,11 @@ typeof ZORVIK_TITLE_TYPE === 'string' ? {GTypeName: ZORVIK_TITLE_TYPE} : {},
 class ZorvikTitle extends St.DrawingArea {
     _init() {
         super._init({style_class: 'zorvik-title', y_align: Clutter.ActorAlign.CENTER});
-        // The runs shown, as (text, role) pairs, and one Pango layout for each.
+        // The runs shown, as (text, role) pairs, one Pango layout for each and its logical
+        // extents (null until measured).
         this.runs = [];
         this._layouts = [];
+        this._sizes = [];
         // Fonts, colours and the value slot's width, from the theme once on stage.
         this._style = null;
         this._width = 0;
@@ -129,18 +157,22 @@ class ZorvikTitle extends St.DrawingArea {
         const before = this.runs;
         this.runs = runs.map(([text, role]) => [text, role]);
         this._layouts.length = Math.min(this._layouts.length, runs.length);
+        this._sizes.length = this._layouts.length;
         if (!this._style && !this._readStyle())
             return;
         let changed = before.length !== runs.length;
         runs.forEach(([text, role], i) => {
             const [oldText, oldRole] = before[i] ?? [null, null];
+            if (this._layouts[i] && oldText === text && oldRole === role)
+                return;
+            changed = true;
             if (!this._layouts[i] || isLabel(oldRole) !== isLabel(role))
                 this._layouts[i] = this._newLayout(role, text);
             else if (oldText !== text)
                 this._layouts[i].set_text(text, -1);
-            else if (oldRole === role)
-                return;
-            changed = true;
+            else
+                return; // another colour only: the size stays
+            this._sizes[i] = null;
         });
         if (changed)
             this._measure();
@@ -157,6 +189,7 @@ class ZorvikTitle extends St.DrawingArea {
     _restyle() {
         this._style = null;
         this._layouts = [];
+        this._sizes = [];
         if (!this._readStyle())
             return;
         this.runs.forEach(([text, role], i) => {
@@ -222,14 +255,18 @@ class ZorvikTitle extends St.DrawingArea {
         return logical;
     }
 
-    // Where each run goes; a new size is asked for only when it changed.
+    // Where each run goes (runs not measured yet are measured); a new size is asked for only
+    // when it changed.
     _measure(force = false) {
         let x = 0, height = 0;
         this._places = this.runs.map(([text, role], i) => {
-            const extents = this._extents(this._layouts[i]);
-            const inSlot = !isLabel(role) && text.trim() !== '';
+            if (!this._sizes[i])
+                this._sizes[i] = this._extents(this._layouts[i]);
+            const extents = this._sizes[i];
+            const blank = text.trim() === '';
+            const inSlot = !isLabel(role) && !blank;
             const place = {x, width: inSlot ? Math.max(this._style.slot, extents.width) : extents.width,
-                height: extents.height};
+                height: extents.height, blank};
             x += place.width;
             height = Math.max(height, extents.height);
             return place;
@@ -250,6 +287,8 @@ class ZorvikTitle extends St.DrawingArea {
         const [, height] = this.get_surface_size();
         this.runs.forEach(([, role], i) => {
             const place = this._places[i];
+            if (place.blank)
+                return;
             cr.setSourceRGBA(...this._style.colours[role]);
             cr.moveTo(place.x, height - place.height);
             PangoCairo.show_layout(cr, this._layouts[i]);

@@ -238,9 +238,10 @@ function title(runs) {
     return new GLib.Variant('(a(ss))', [runs]);
 }
 // The application's title: 11 runs.
-const good = title([['CPU ', 'secondary'], ['12%', 'primary'], ['   ', 'primary'],
+const goodRuns = [['CPU ', 'secondary'], ['12%', 'primary'], ['   ', 'primary'],
     ['GPU ', 'secondary'], ['80%', 'orange'], ['   ', 'primary'], ['ОЗУ ', 'secondary'],
-    ['95%', 'red'], ['   ', 'primary'], ['SSD ', 'secondary'], ['63%', 'primary']]);
+    ['95%', 'red'], ['   ', 'primary'], ['SSD ', 'secondary'], ['63%', 'primary']];
+const good = title(goodRuns);
 
 // ---- What is accepted ------------------------------------------------------------------------
 const many = n => Array.from({length: n}, () => ['1%', 'primary']);
@@ -268,6 +269,32 @@ for (const [what, value, expected] of cases) {
     check(expected === null ? runs === null : runs?.length === expected,
         `${what}: ${JSON.stringify(runs)?.slice(0, 80)}`);
 }
+// Texts read back as they were sent, whatever they hold; the application's title (and any
+// other without quotes both ways, backslashes or unprintable characters) without unpacking its
+// runs one by one.
+const deepUnpack = GLib.Variant.prototype.deepUnpack;
+let unpacked = 0;
+GLib.Variant.prototype.deepUnpack = function (...args) {
+    unpacked++;
+    return deepUnpack.apply(this, args);
+};
+const exact = [
+    ['the application\'s title', goodRuns, false],
+    ['an apostrophe', [['it\'s', 'primary'], ['1%', 'red']], false],
+    ['double quotes', [['"12%"', 'orange']], false],
+    ['both quotes', [['it\'s "12%"', 'primary']], true],
+    ['a backslash', [['C:\\', 'secondary'], ['\\u0041', 'primary']], true],
+    ['a printed run inside a text', [["1%'), ('x", 'primary'], ['2%\', \'red\')]', 'red']], false],
+    ['an empty text', [['', 'primary'], ['5%', 'primary']], false],
+    ['16 runs of 32 characters', Array.from({length: 16}, (_, i) => [`${i}`.padEnd(32, 'ж'), 'red']), false],
+];
+for (const [what, runs, oneByOne] of exact) {
+    unpacked = 0;
+    const read = titleRuns(title(runs));
+    check(JSON.stringify(read) === JSON.stringify(runs) && (unpacked > 0) === oneByOne,
+        `${what}: read ${JSON.stringify(read)?.slice(0, 80)}, ${unpacked ? '' : 'not '}unpacked one by one`);
+}
+GLib.Variant.prototype.deepUnpack = deepUnpack;
 
 // ---- The title's paint ------------------------------------------------------------------
 const runsOf = value => value.deepUnpack()[0];
@@ -313,14 +340,19 @@ check(places.every((p, i) => i === 0 || p.x === places[i - 1].x + places[i - 1].
 check(places[0].height < places[1].height && image.height === places[1].height,
     `labels smaller than values (${places[0].height} and ${places[1].height} px high)`);
 
-// ---- What a new title costs: text set only where it changed, a size asked for only when the
-// width changed, one repaint per title ---------------------------------------------------
-const sets = [];
+// ---- What a new title costs: text set and measured only where it changed, a size asked for
+// only when the width changed, one repaint per title -------------------------------------
+const sets = [], measured = [];
 area._layouts.forEach((layout, i) => {
     const setText = layout.set_text.bind(layout);
     layout.set_text = (...args) => {
         sets.push(i);
         setText(...args);
+    };
+    const extents = layout.get_pixel_extents.bind(layout);
+    layout.get_pixel_extents = () => {
+        measured.push(i);
+        return extents();
     };
 });
 const withValues = values => runsOf(good).map(([text, role], i) =>
@@ -337,11 +369,14 @@ const costs = [
 for (const [what, runs, texts, relayouts, repaints] of costs) {
     const [relayoutsBefore, repaintsBefore] = [area.relayouts, area.repaints];
     sets.length = 0;
+    measured.length = 0;
     area.setRuns(runs);
-    check(JSON.stringify([...sets].sort()) === JSON.stringify([...texts].sort()) &&
+    const sorted = list => JSON.stringify([...list].sort());
+    check(sorted(sets) === sorted(texts) && sorted(measured) === sorted(texts) &&
         area.relayouts - relayoutsBefore === relayouts && area.repaints - repaintsBefore === repaints,
-    `${what}: texts set in runs [${sets}], ${area.relayouts - relayoutsBefore} relayout(s), ${
-        area.repaints - repaintsBefore} repaint(s); expected [${texts}], ${relayouts}, ${repaints}`);
+    `${what}: texts set in runs [${sets}], measured [${measured}], ${area.relayouts - relayoutsBefore
+    } relayout(s), ${area.repaints - repaintsBefore} repaint(s); expected [${texts}] set and measured, ${
+        relayouts}, ${repaints}`);
 }
 check(area._layouts.map(layout => layout.get_text()).join('') === 'CPU 12%   GPU 80%' &&
     area.paint().width === places[4].x + places[4].width, 'a shorter title paints the runs left');
