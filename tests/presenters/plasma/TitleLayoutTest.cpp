@@ -155,6 +155,12 @@ TEST(PlasmaTitleLayout, EachRunIsPaintedAtItsPlaceInTheColourOfItsRole) {
 }  // namespace
 }  // namespace zorvik::plasma
 
+// Qt 5's offscreen platform never frees its screen: what it leaves at exit is Qt's, not the
+// title's (LeakSanitizer reads this when the tests are built with it).
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libQt5Gui.so\nleak:libQt5Core.so\nleak:libqoffscreen.so\n";
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
