@@ -7,13 +7,17 @@
 
 namespace zorvik {
 
+QList<QScreen*> orderedScreens() {
+    QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary && screens.removeOne(primary)) screens.prepend(primary);
+    return screens;
+}
+
 std::vector<ScreenArea> currentScreens() {
     std::vector<ScreenArea> screens;
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary) screens.push_back({primary->geometry(), primary->availableGeometry()});
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen != primary) screens.push_back({screen->geometry(), screen->availableGeometry()});
-    }
+    for (const QScreen* screen : orderedScreens())
+        screens.push_back({screen->geometry(), screen->availableGeometry()});
     return screens;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <cstddef>
 #include <vector>
+
+class QScreen;
 
 namespace zorvik {
 
@@ -14,6 +17,8 @@ struct ScreenArea {
 
 // The screens in global coordinates, the primary first.
 std::vector<ScreenArea> currentScreens();
+// The screens in the order currentScreens lists them: the primary first, then Qt's order.
+QList<QScreen*> orderedScreens();
 
 // How a window attached to an item lines up with it horizontally.
 enum class Alignment { centre, leading };

@@ -2,7 +2,6 @@
 
 #include <QAccessibleObject>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -125,10 +124,7 @@ void Popover::showBeside(QRect anchor) {
     const QRect placed =
         attachedGeometry(anchor, QSize(panelWidth, panelHeight), minimumHeight(), screens);
     const EdgeAttachment place = edgeAttachment(anchor, placed.size(), screens);
-    // The screens as currentScreens lists them: the primary first, then Qt's order.
-    QList<QScreen*> ordered = QGuiApplication::screens();
-    ordered.removeOne(QGuiApplication::primaryScreen());
-    ordered.prepend(QGuiApplication::primaryScreen());
+    const QList<QScreen*> ordered = orderedScreens();
     QScreen* screen =
         place.screen < std::size_t(ordered.size()) ? ordered[qsizetype(place.screen)] : nullptr;
     // A native window of its own for each showing, made a layer-shell one before it is shown:
